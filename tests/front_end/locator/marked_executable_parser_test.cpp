@@ -1,0 +1,73 @@
+#include "front_end/locator/marked_executable_parser.h"
+
+#include "front_end/locator/executable_marker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// An image of the given size filled with a non-zero pattern, with the
+// marker written at each of the given offsets (cut off at the end).
+Bytes imageWithMarkers(std::size_t size, std::vector<std::size_t> markers) {
+    Bytes image(size);
+    for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (std::size_t at : markers)
+        for (std::size_t i = 0; i < sfx::kMarkerLength && at + i < size; ++i)
+            image[at + i] = sfx::kMarker.bytes[i];
+    return image;
+}
+
+struct LocatorCase {
+    std::string name;
+    std::size_t size;
+    std::vector<std::size_t> markers;
+    std::uint32_t expected;
+};
+
+class LocatorTest : public ::testing::TestWithParam<LocatorCase> {};
+
+TEST_P(LocatorTest, FindsTheArchiveStart) {
+    const LocatorCase& c = GetParam();
+    Bytes image = imageWithMarkers(c.size, c.markers);
+    EXPECT_EQ(MarkedExecutableParser::archiveOffset(image), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, LocatorTest,
+    ::testing::Values(
+        LocatorCase{"Empty", 0, {}, 32},
+        LocatorCase{"ShorterThanMarker", 31, {}, 32},
+        LocatorCase{"TinyNoMarker", 100, {}, 32},
+        LocatorCase{"MarkerOnly", 32, {0}, 32},
+        LocatorCase{"MarkerAtZero", 4096, {0}, 32},
+        LocatorCase{"MarkerBehindImage", 0x28000 + 1000, {0x28000}, 0x28020},
+        LocatorCase{"MarkerOffBoundary", 4096, {513}, 32},
+        LocatorCase{"MarkerOffBoundaryThenOn", 4096, {100, 1024}, 1056},
+        LocatorCase{"TwoMarkersLowerWins", 8192, {1536, 512}, 544},
+        LocatorCase{"MarkerCutOffAtEnd", 1024 + 31, {1024}, 32},
+        LocatorCase{"MarkerEndingAtEnd", 1024 + 32, {1024}, 1056},
+        LocatorCase{"LastCandidateBelowLimit", 0x80000 + 100, {0x80000 - 512}, 0x80000 - 480},
+        LocatorCase{"MarkerAtLimit", 0x80000 + 100, {0x80000}, 32},
+        LocatorCase{"MarkerBeyondLimit", 0x90000, {0x88000}, 32}),
+    [](const ::testing::TestParamInfo<LocatorCase>& info) { return info.param.name; });
+
+TEST(Locator, MarkerBytesAreTheFormatOnes) {
+    const std::uint8_t first[] = {0x9A, 0xC1, 0x89, 0xE7};
+    const std::uint8_t last[] = {0x50, 0xC4, 0x28, 0xD7};
+    EXPECT_EQ(std::memcmp(sfx::kMarker.bytes, first, 4), 0);
+    EXPECT_EQ(std::memcmp(sfx::kMarker.bytes + 28, last, 4), 0);
+}
+
+// The program's own copy of the marker must never sit at a 512-byte
+// boundary; it lies at an odd address, hence at an odd file offset.
+TEST(Locator, OwnCopyOfTheMarkerLiesAtAnOddAddress) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(sfx::kMarker.bytes) % 2, 1u);
+}
+
+}  // namespace
