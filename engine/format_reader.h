@@ -1,0 +1,76 @@
+// morva5::FormatReader: the base of every archive reader.
+//
+// The unpacker makes one reader per scan of an archive of a supported kind
+// and hands it the archive input; the reader fills the unpacker's records,
+// raises its events and extracts the entries.  The base supplies what every
+// reader needs to write its output: turning an entry's name into a path
+// below the destination folder, and creating files and folders there
+// without ever overwriting anything that exists.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace io {
+class Node;
+namespace random {
+class File;
+}  // namespace random
+}  // namespace io
+
+namespace stream {
+class RandomInput;
+}  // namespace stream
+
+namespace morva5 {
+
+class Unpacker;
+
+class FormatReader {
+public:
+    // Records startOffset as the unpacker's archive start and
+    // startOffset + 1 as where a following archive would begin, until the
+    // reader knows better.
+    FormatReader(Unpacker& unpacker, std::uint32_t startOffset);
+    FormatReader(const FormatReader&) = delete;
+    FormatReader& operator=(const FormatReader&) = delete;
+    virtual ~FormatReader();
+
+    // Reads the archive's directory.  input is the unpacker's buffered
+    // random-access input over the whole archive file; the file itself is
+    // passed for readers that need it.  The generic forms fail.
+    virtual void scan(stream::RandomInput& input, io::random::File& archiveFile);
+    // Extracts every entry below the unpacker's destination folder.
+    virtual void decode(stream::RandomInput& input, io::random::File& archiveFile);
+
+    // The path below the destination folder for an entry's name as stored
+    // (a folder entry without its final slash).
+    std::string resolveOutputName(const std::string& entryName);
+    // Creates file at name (cleaned, made unique, shortened), retrying up to
+    // attempts times; name then holds the path created.  The folders above
+    // it are made as needed.
+    void createOutputFile(io::Node& file, std::string& name, std::uint32_t attempts);
+    // Creates the folder name (cleaned, made unique, shortened) with every
+    // missing folder above it; name then holds the path created.
+    void createOutputFolder(std::string& name, std::uint32_t attempts);
+
+    // Forgets which top-level names were chosen; readers call it when an
+    // extraction pass begins.
+    void clearTopLevelNames() { topLevelNames_.clear(); }
+
+protected:
+    Unpacker& unpacker() { return *unpacker_; }
+
+private:
+    // Cleans, makes unique and shortens name in place, and tells the
+    // outputNameChanged listeners when that changed it.
+    void fixName(std::string& name);
+
+    Unpacker* unpacker_;  // the unpacker that made this reader; not owned
+    // First destination path of each top-level entry component -> the path
+    // used for it in this extraction pass.  Compared byte by byte.
+    std::map<std::string, std::string> topLevelNames_;
+};
+
+}  // namespace morva5

@@ -1,0 +1,29 @@
+#include "engine/wiped_string.h"
+
+#include <utility>
+
+namespace morva5 {
+
+WipedString& WipedString::operator=(const WipedString& other) {
+    if (this != &other) assign(other.text_.data(), other.text_.size());
+    return *this;
+}
+
+void WipedString::assign(const char* data, std::size_t length) {
+    // Build the new text first: data may point into our own storage.
+    std::string replacement(data, length);
+    wipe();
+    text_ = std::move(replacement);
+}
+
+void WipedString::wipe() {
+    // Through a volatile pointer so that the stores are not dropped as dead
+    // writes to memory about to be freed.  The whole capacity is covered:
+    // a shorter text may have left characters of a longer one behind.
+    volatile char* p = text_.data();
+    const std::size_t capacity = text_.capacity();
+    for (std::size_t i = 0; i < capacity; ++i) p[i] = 0;
+    text_.clear();
+}
+
+}  // namespace morva5

@@ -1,0 +1,40 @@
+// morva5::WipedString: holds a secret (the archive password) and overwrites
+// its characters with zeros before their storage is released or reused.
+//
+// std::string never shares its storage, so the characters wiped are always
+// this object's own.  Copies made by a caller outside this class (a plain
+// std::string passed in) are the caller's to wipe.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace morva5 {
+
+class WipedString {
+public:
+    WipedString() = default;
+    explicit WipedString(const std::string& text) { assign(text.data(), text.size()); }
+    WipedString(const char* data, std::size_t length) { assign(data, length); }
+    WipedString(const WipedString& other) { assign(other.text_.data(), other.text_.size()); }
+    WipedString& operator=(const WipedString& other);
+    ~WipedString() { wipe(); }
+
+    // Replaces the held text; the old characters are wiped first.
+    void assign(const char* data, std::size_t length);
+    // Wipes and empties.
+    void clear() { wipe(); }
+
+    const std::string& str() const { return text_; }
+    const char* c_str() const { return text_.c_str(); }
+    std::size_t size() const { return text_.size(); }
+    bool empty() const { return text_.empty(); }
+
+private:
+    // Zeros every character the storage can hold, then empties the text.
+    void wipe();
+
+    std::string text_;  // the secret; its whole capacity is wiped on release
+};
+
+}  // namespace morva5
