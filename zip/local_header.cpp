@@ -1,0 +1,64 @@
+#include "zip/local_header.h"
+
+#include "engine/exceptions.h"
+#include "zip/little_endian.h"
+
+namespace format::zip {
+
+bool LocalHeader::isValid() const {
+    return signature == kLocalSignature && method <= kMethodDeflated &&
+           versionNeeded <= kHighestVersionNeeded;
+}
+
+// Format notes: the signature comes with one block read so that a caller
+// probing the wrong place learns it before any other field is touched; with
+// checkSignature a mismatch leaves the other fields as they were.  The
+// variable fields' lengths are not kept: they are the strings' lengths.
+void LocalHeader::read(stream::Input& input, bool checkSignature) {
+    LittleEndianReader reader(input);
+    signature.fill(0xFF);
+    reader.block(signature.data(), static_cast<std::uint32_t>(signature.size()));
+    if (checkSignature && signature != kLocalSignature)
+        throw format::Exception("bad header artfact in format::zip::LocalHeader::read()", "format");
+    versionNeeded = reader.u16();
+    flags = reader.u16();
+    method = reader.u16();
+    modificationTime = reader.u16();
+    modificationDate = reader.u16();
+    crc32 = reader.u32();
+    compressedSize = reader.u32();
+    uncompressedSize = reader.u32();
+    std::uint16_t nameLength = reader.u16();
+    std::uint16_t extraLength = reader.u16();
+    reader.bytes(fileName, nameLength);
+    reader.bytes(extraField, extraLength);
+}
+
+void LocalHeader::write(stream::Output& output) {
+    LittleEndianWriter writer(output);
+    writer.block(signature.data(), static_cast<std::uint32_t>(signature.size()));
+    writer.u16(versionNeeded);
+    writer.u16(flags);
+    writer.u16(method);
+    writer.u16(modificationTime);
+    writer.u16(modificationDate);
+    writer.u32(crc32);
+    writer.u32(compressedSize);
+    writer.u32(uncompressedSize);
+    if (fileName.size() > kLongestVariableField)
+        throw format::Exception("file name is too long in format::zip::LocalHeader::write()",
+                                "format");
+    writer.u16(static_cast<std::uint16_t>(fileName.size()));
+    if (extraField.size() > kLongestVariableField)
+        throw format::Exception("extra data is too long in format::zip::LocalHeader::write()",
+                                "format");
+    writer.u16(static_cast<std::uint16_t>(extraField.size()));
+    writer.bytes(fileName);
+    writer.bytes(extraField);
+}
+
+std::uint32_t LocalHeader::size() const {
+    return kLocalFixedLength + static_cast<std::uint32_t>(fileName.size() + extraField.size());
+}
+
+}  // namespace format::zip

@@ -1,0 +1,98 @@
+// format::zip::LocalHeader: the local file header that stands in front of
+// every entry's data (APPNOTE 4.3.7).
+//
+//   offset  size  field
+//        0     4  signature 50 4B 03 04
+//        4     2  version needed to extract
+//        6     2  general purpose bit flag
+//        8     2  compression method
+//       10     2  last modification time (DOS)
+//       12     2  last modification date (DOS)
+//       14     4  CRC-32
+//       18     4  compressed size
+//       22     4  uncompressed size
+//       26     2  file name length n
+//       28     2  extra field length e
+//       30     n  file name
+//   30 + n     e  extra field
+//
+// The general purpose flags and the method numbers below are shared with
+// the central directory header, which repeats these fields.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "zip/header.h"
+
+namespace format::zip {
+
+using Signature = std::array<std::uint8_t, 4>;
+
+inline constexpr Signature kLocalSignature = {0x50, 0x4B, 0x03, 0x04};
+inline constexpr std::uint32_t kLocalFixedLength = 30;
+
+// Field offsets inside the fixed part of a local header.
+namespace local {
+inline constexpr std::uint32_t kVersionNeeded = 4;
+inline constexpr std::uint32_t kFlags = 6;
+inline constexpr std::uint32_t kMethod = 8;
+inline constexpr std::uint32_t kTime = 10;
+inline constexpr std::uint32_t kDate = 12;
+inline constexpr std::uint32_t kCrc32 = 14;
+inline constexpr std::uint32_t kCompressedSize = 18;
+inline constexpr std::uint32_t kUncompressedSize = 22;
+inline constexpr std::uint32_t kNameLength = 26;
+inline constexpr std::uint32_t kExtraLength = 28;
+}  // namespace local
+
+// General purpose bit flag (APPNOTE 4.4.4).
+inline constexpr std::uint16_t kFlagEncrypted = 1u << 0;
+// Bits 1 and 2: for method 6 the dictionary size and the number of trees;
+// for method 8 the compression level used.
+inline constexpr std::uint16_t kFlagImplodeOptions = 3u << 1;
+// CRC-32 and sizes are zero here and follow the data in a data descriptor.
+inline constexpr std::uint16_t kFlagDataDescriptor = 1u << 3;
+
+// Compression methods (APPNOTE 4.4.5).
+inline constexpr std::uint16_t kMethodStored = 0;
+inline constexpr std::uint16_t kMethodShrunk = 1;
+inline constexpr std::uint16_t kMethodReducedFirst = 2;  // factor 1
+inline constexpr std::uint16_t kMethodReducedLast = 5;   // factor 4
+inline constexpr std::uint16_t kMethodImploded = 6;
+inline constexpr std::uint16_t kMethodTokenized = 7;     // never supported
+inline constexpr std::uint16_t kMethodDeflated = 8;
+
+// The highest "version needed to extract" this reader handles (2.0:
+// deflate, folders, traditional encryption).
+inline constexpr std::uint16_t kHighestVersionNeeded = 20;
+
+// Names, extra fields and comments are at most this long: their lengths
+// are 16-bit fields.
+inline constexpr std::size_t kLongestVariableField = 65535;
+
+class LocalHeader : public Header {
+public:
+    // Valid when it carries its signature, a method this reader knows (at
+    // most 8) and a version needed of at most 2.0, all 16 bits compared.
+    bool isValid() const override;
+    void read(stream::Input& input, bool checkSignature) override;
+    void write(stream::Output& output) override;
+    std::uint32_t size() const override;
+
+    Signature signature = kLocalSignature;
+    std::uint16_t versionNeeded = 0;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint16_t modificationTime = 0;  // DOS time, local
+    std::uint16_t modificationDate = 0;  // DOS date, local
+    std::uint32_t crc32 = 0;
+    std::uint32_t compressedSize = 0;
+    std::uint32_t uncompressedSize = 0;
+    std::string fileName;    // bytes as stored, "/" separates folders
+    std::string extraField;  // bytes as stored
+};
+
+}  // namespace format::zip
