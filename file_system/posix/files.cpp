@@ -1,0 +1,145 @@
+// Files and whole-file mapping over POSIX.
+//
+// POSIX has no share modes: the three open modes differ only in access and
+// in what happens to an existing or missing file.
+#include <cerrno>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "file_system/platform.h"
+
+namespace io::platform {
+
+namespace {
+
+int descriptor(Handle file) { return static_cast<int>(file); }
+
+}  // namespace
+
+Handle openFile(const std::string& name, OpenMode mode) {
+    int flags = O_CLOEXEC | O_NOCTTY;
+    switch (mode) {
+    case OpenMode::read:
+        flags |= O_RDONLY;
+        break;
+    case OpenMode::readWrite:
+        flags |= O_RDWR;
+        break;
+    case OpenMode::create:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    }
+    int fd;
+    do {
+        fd = ::open(name.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return kNoHandle;
+    // A folder opens for reading on POSIX, but it is no file: refuse it as
+    // Win32 does.
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return kNoHandle;
+    }
+    return fd;
+}
+
+bool closeFile(Handle file) { return ::close(descriptor(file)) == 0; }
+
+bool readFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& done) {
+    // A read may return less than asked before the end; go on until the
+    // count is met or the end is reached, as a Win32 read of a disk file does.
+    done = 0;
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    while (done < count) {
+        ssize_t got = ::read(descriptor(file), bytes + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) break;
+        done += static_cast<std::uint32_t>(got);
+    }
+    return true;
+}
+
+bool writeFile(Handle file, const void* data, std::uint32_t count) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::uint32_t written = 0;
+    while (written < count) {
+        ssize_t put = ::write(descriptor(file), bytes + written, count - written);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (put == 0) return false;
+        written += static_cast<std::uint32_t>(put);
+    }
+    return true;
+}
+
+bool filePosition(Handle file, std::uint64_t& position) {
+    off_t result = ::lseek(descriptor(file), 0, SEEK_CUR);
+    if (result < 0) return false;
+    position = static_cast<std::uint64_t>(result);
+    return true;
+}
+
+bool setFilePosition(Handle file, std::uint64_t position) {
+    if (position > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    return ::lseek(descriptor(file), static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+bool fileSize(Handle file, std::uint64_t& size) {
+    struct stat status;
+    if (::fstat(descriptor(file), &status) != 0) return false;
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+bool setEndOfFile(Handle file) {
+    off_t position = ::lseek(descriptor(file), 0, SEEK_CUR);
+    if (position < 0) return false;
+    return ::ftruncate(descriptor(file), position) == 0;
+}
+
+bool deleteFile(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+
+bool mapFile(const std::string& name, FileMapping& mapping) {
+    mapping = FileMapping{};
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (status.st_size == 0) {
+        // mmap refuses a length of 0; there is nothing to view anyway.
+        mapping.file = fd;
+        return true;
+    }
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (view == MAP_FAILED) {
+        ::close(fd);
+        return false;
+    }
+    mapping.file = fd;
+    mapping.view = static_cast<const std::uint8_t*>(view);
+    mapping.size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+void unmapFile(FileMapping& mapping) {
+    if (mapping.view != nullptr) {
+        ::munmap(const_cast<std::uint8_t*>(mapping.view), static_cast<std::size_t>(mapping.size));
+    }
+    if (mapping.file != kNoHandle) ::close(descriptor(mapping.file));
+    mapping = FileMapping{};
+}
+
+}  // namespace io::platform

@@ -1,0 +1,72 @@
+// The program's own executable, folders, the tick count, resources and
+// library loading over POSIX (Linux).
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "file_system/platform.h"
+
+namespace io::platform {
+
+bool moduleFileName(std::string& name) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            name.assign(buffer.data(), static_cast<std::size_t>(length));
+            return true;
+        }
+        if (buffer.size() >= 65536) return false;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool currentFolder(std::string& folder) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+            folder = buffer.data();
+            return true;
+        }
+        if (errno != ERANGE || buffer.size() >= 65536) return false;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool windowsFolder(std::string& folder) {
+    folder.assign(1, '/');
+    return true;
+}
+
+bool systemFolder(std::string& folder) {
+    folder = "/usr/lib";
+    return true;
+}
+
+bool temporaryFolder(std::string& folder) {
+    const char* variable = std::getenv("TMPDIR");
+    folder = variable != nullptr && variable[0] == '/' ? variable : "/tmp";
+    if (folder.back() != '/') folder += '/';
+    return true;
+}
+
+std::uint32_t tickCount() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    auto milliseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+                        static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+    return static_cast<std::uint32_t>(milliseconds);
+}
+
+bool findDataResource(const char*, const std::uint8_t*&, std::uint32_t&) { return false; }
+
+Handle loadLibrary(const std::string&) { return kNoHandle; }
+
+void freeLibrary(Handle) {}
+
+}  // namespace io::platform

@@ -1,0 +1,112 @@
+// Files and whole-file mapping over the Win32 API.
+#include <windows.h>
+
+#include "file_system/platform.h"
+#include "file_system/win32/handles.h"
+
+namespace io::platform {
+
+using win32::fromHandle;
+using win32::toHandle;
+
+Handle openFile(const std::string& name, OpenMode mode) {
+    DWORD access = GENERIC_READ;
+    DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+    case OpenMode::read:
+        break;
+    case OpenMode::readWrite:
+        access = GENERIC_READ | GENERIC_WRITE;
+        sharing = FILE_SHARE_READ;
+        break;
+    case OpenMode::create:
+        access = GENERIC_READ | GENERIC_WRITE;
+        sharing = 0;
+        disposition = CREATE_ALWAYS;
+        break;
+    }
+    return fromHandle(CreateFileA(name.c_str(), access, sharing, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool closeFile(Handle file) { return CloseHandle(toHandle(file)) != 0; }
+
+bool readFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& done) {
+    DWORD got = 0;
+    BOOL ok = ReadFile(toHandle(file), buffer, count, &got, nullptr);
+    done = got;
+    return ok != 0;
+}
+
+bool writeFile(Handle file, const void* data, std::uint32_t count) {
+    DWORD written = 0;
+    return WriteFile(toHandle(file), data, count, &written, nullptr) != 0 && written == count;
+}
+
+bool filePosition(Handle file, std::uint64_t& position) {
+    LARGE_INTEGER distance{}, result{};
+    if (!SetFilePointerEx(toHandle(file), distance, &result, FILE_CURRENT)) return false;
+    position = static_cast<std::uint64_t>(result.QuadPart);
+    return true;
+}
+
+bool setFilePosition(Handle file, std::uint64_t position) {
+    if (position > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(position);
+    return SetFilePointerEx(toHandle(file), distance, nullptr, FILE_BEGIN) != 0;
+}
+
+bool fileSize(Handle file, std::uint64_t& size) {
+    LARGE_INTEGER result{};
+    if (!GetFileSizeEx(toHandle(file), &result)) return false;
+    size = static_cast<std::uint64_t>(result.QuadPart);
+    return true;
+}
+
+bool setEndOfFile(Handle file) { return SetEndOfFile(toHandle(file)) != 0; }
+
+bool deleteFile(const std::string& name) { return DeleteFileA(name.c_str()) != 0; }
+
+bool mapFile(const std::string& name, FileMapping& mapping) {
+    mapping = FileMapping{};
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+        CloseHandle(file);
+        return false;
+    }
+    // Win32 refuses to map an empty file; there is nothing to view anyway.
+    if (size.QuadPart == 0) {
+        mapping.file = fromHandle(file);
+        return true;
+    }
+    HANDLE object = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (object == nullptr) {
+        CloseHandle(file);
+        return false;
+    }
+    const void* view = MapViewOfFile(object, FILE_MAP_READ, 0, 0, 0);
+    if (view == nullptr) {
+        CloseHandle(object);
+        CloseHandle(file);
+        return false;
+    }
+    mapping.file = fromHandle(file);
+    mapping.mapping = fromHandle(object);
+    mapping.view = static_cast<const std::uint8_t*>(view);
+    mapping.size = static_cast<std::uint64_t>(size.QuadPart);
+    return true;
+}
+
+void unmapFile(FileMapping& mapping) {
+    if (mapping.view != nullptr) UnmapViewOfFile(mapping.view);
+    if (mapping.mapping != kNoHandle) CloseHandle(toHandle(mapping.mapping));
+    if (mapping.file != kNoHandle) CloseHandle(toHandle(mapping.file));
+    mapping = FileMapping{};
+}
+
+}  // namespace io::platform

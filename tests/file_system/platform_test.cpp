@@ -1,0 +1,241 @@
+// The platform interface on its own: both sides must give the same results.
+#include "file_system/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "file_system/file_time.h"
+#include "file_system/temporary_folder.h"
+
+namespace {
+
+namespace platform = io::platform;
+using io::test::native;
+using io::test::TemporaryFolder;
+
+// A plain file with no flags: 0x80.  Wine keeps no archive flag and
+// reports every plain file with it set (0x20) instead.
+bool isPlain(std::uint32_t word) { return word == platform::kNormal || word == platform::kArchive; }
+
+TEST(Platform, CreateReadWriteSeekTruncate) {
+    TemporaryFolder folder;
+    std::string name = folder / "data.bin";
+    platform::Handle file = platform::openFile(name, platform::OpenMode::create);
+    ASSERT_NE(file, platform::kNoHandle);
+    ASSERT_TRUE(platform::writeFile(file, "abcdef", 6));
+    std::uint64_t value = 0;
+    ASSERT_TRUE(platform::filePosition(file, value));
+    EXPECT_EQ(value, 6u);
+    ASSERT_TRUE(platform::setFilePosition(file, 2));
+    char buffer[8] = {};
+    std::uint32_t done = 0;
+    ASSERT_TRUE(platform::readFile(file, buffer, 8, done));
+    EXPECT_EQ(std::string(buffer, done), "cdef");
+    ASSERT_TRUE(platform::readFile(file, buffer, 8, done));
+    EXPECT_EQ(done, 0u);
+    ASSERT_TRUE(platform::setFilePosition(file, 3));
+    ASSERT_TRUE(platform::setEndOfFile(file));
+    ASSERT_TRUE(platform::fileSize(file, value));
+    EXPECT_EQ(value, 3u);
+    ASSERT_TRUE(platform::closeFile(file));
+    EXPECT_EQ(folder.readFile(name), "abc");
+}
+
+TEST(Platform, OpenModesOnMissingFilesAndFolders) {
+    TemporaryFolder folder;
+    std::string missing = folder / "missing.txt";
+    EXPECT_EQ(platform::openFile(missing, platform::OpenMode::read), platform::kNoHandle);
+    EXPECT_EQ(platform::openFile(missing, platform::OpenMode::readWrite), platform::kNoHandle);
+    EXPECT_EQ(platform::openFile("", platform::OpenMode::read), platform::kNoHandle);
+    // A folder is not a file, in any mode.
+    EXPECT_EQ(platform::openFile(folder.path(), platform::OpenMode::read), platform::kNoHandle);
+    EXPECT_EQ(platform::openFile(folder.path(), platform::OpenMode::create), platform::kNoHandle);
+}
+
+TEST(Platform, CreateEmptiesAnExistingFile) {
+    TemporaryFolder folder;
+    std::string name = folder / "old.txt";
+    folder.writeFile(name, "old contents");
+    platform::Handle file = platform::openFile(name, platform::OpenMode::create);
+    ASSERT_NE(file, platform::kNoHandle);
+    std::uint64_t size = 99;
+    ASSERT_TRUE(platform::fileSize(file, size));
+    EXPECT_EQ(size, 0u);
+    platform::closeFile(file);
+}
+
+TEST(Platform, MapsWholeFilesReadOnly) {
+    TemporaryFolder folder;
+    std::string name = folder / "mapped.bin";
+    folder.writeFile(name, "mapped bytes");
+    platform::FileMapping mapping;
+    ASSERT_TRUE(platform::mapFile(name, mapping));
+    ASSERT_EQ(mapping.size, 12u);
+    ASSERT_NE(mapping.view, nullptr);
+    EXPECT_EQ(std::memcmp(mapping.view, "mapped bytes", 12), 0);
+    platform::unmapFile(mapping);
+    EXPECT_EQ(mapping.view, nullptr);
+    EXPECT_EQ(mapping.file, platform::kNoHandle);
+}
+
+TEST(Platform, MapsAnEmptyFileWithoutAView) {
+    TemporaryFolder folder;
+    std::string name = folder / "empty.bin";
+    folder.writeFile(name, "");
+    platform::FileMapping mapping;
+    ASSERT_TRUE(platform::mapFile(name, mapping));
+    EXPECT_EQ(mapping.size, 0u);
+    EXPECT_EQ(mapping.view, nullptr);
+    platform::unmapFile(mapping);
+}
+
+TEST(Platform, MappingAMissingFileOrAFolderFails) {
+    TemporaryFolder folder;
+    platform::FileMapping mapping;
+    EXPECT_FALSE(platform::mapFile(folder / "missing.bin", mapping));
+    EXPECT_FALSE(platform::mapFile(folder.path(), mapping));
+    EXPECT_EQ(mapping.view, nullptr);
+    EXPECT_EQ(mapping.file, platform::kNoHandle);
+    platform::unmapFile(mapping);  // harmless on an empty mapping
+}
+
+TEST(Platform, AttributeWords) {
+    TemporaryFolder folder;
+    std::string name = folder / "plain.txt";
+    folder.writeFile(name, "x");
+    EXPECT_EQ(platform::attributes(folder / "missing"), platform::kNoAttributes);
+    EXPECT_NE(platform::attributes(folder.path()) & platform::kDirectory, 0u);
+    ASSERT_TRUE(platform::setAttributes(name, platform::kNormal));
+    EXPECT_TRUE(isPlain(platform::attributes(name))) << platform::attributes(name);
+    ASSERT_TRUE(platform::setAttributes(name, platform::kReadOnly));
+    EXPECT_EQ(platform::attributes(name) & (platform::kReadOnly | platform::kDirectory), platform::kReadOnly);
+    ASSERT_TRUE(platform::setAttributes(name, platform::kNormal));
+    EXPECT_TRUE(isPlain(platform::attributes(name))) << platform::attributes(name);
+    EXPECT_FALSE(platform::setAttributes(folder / "missing", platform::kNormal));
+}
+
+TEST(Platform, FileTimesRoundTrip) {
+    TemporaryFolder folder;
+    std::string name = folder / "stamped.txt";
+    folder.writeFile(name, "x");
+    constexpr std::uint64_t k2001 = 126227808000000000;  // 2001-01-01 00:00:00 UTC
+    ASSERT_TRUE(platform::setFileTime(name, platform::TimeKind::modification, k2001));
+    ASSERT_TRUE(platform::setFileTime(name, platform::TimeKind::access, k2001 + 10000000));
+    std::uint64_t time = 0;
+    ASSERT_EQ(platform::fileTime(name, platform::TimeKind::modification, time), platform::TimeQuery::done);
+    EXPECT_EQ(time, k2001);
+    ASSERT_EQ(platform::fileTime(name, platform::TimeKind::access, time), platform::TimeQuery::done);
+    EXPECT_EQ(time, k2001 + 10000000);
+    std::uint32_t seconds = 0;
+    ASSERT_TRUE(platform::statTime(name, platform::TimeKind::modification, seconds));
+    EXPECT_EQ(seconds, 978307200u);
+    ASSERT_TRUE(platform::setStatTimes(name, 978307200u + 60));
+    ASSERT_TRUE(platform::statTime(name, platform::TimeKind::access, seconds));
+    EXPECT_EQ(seconds, 978307260u);
+    EXPECT_EQ(platform::fileTime(folder / "missing", platform::TimeKind::modification, time),
+              platform::TimeQuery::cannotOpen);
+    EXPECT_FALSE(platform::setFileTime(folder / "missing", platform::TimeKind::modification, k2001));
+}
+
+TEST(Platform, FolderTimes) {
+    TemporaryFolder folder;
+    constexpr std::uint64_t k2001 = 126227808000000000;
+    ASSERT_TRUE(platform::setFileTime(folder.path(), platform::TimeKind::modification, k2001));
+    std::uint64_t time = 0;
+    ASSERT_EQ(platform::fileTime(folder.path(), platform::TimeKind::modification, time),
+              platform::TimeQuery::done);
+    EXPECT_EQ(time, k2001);
+}
+
+TEST(Platform, CreatesOneFolderLevel) {
+    TemporaryFolder folder;
+    EXPECT_TRUE(platform::createFolder(folder / "a"));
+    EXPECT_FALSE(platform::createFolder(folder / "a"));          // exists
+    EXPECT_FALSE(platform::createFolder(folder / "x|y"));        // no parent
+    folder.writeFile(folder / "file", "x");
+    EXPECT_FALSE(platform::createFolder(folder / "file|sub"));   // parent is a file
+    EXPECT_FALSE(platform::createFolder(""));
+}
+
+TEST(Platform, FullPathNamesAreJoinedAndCleanedByText) {
+    std::string current;
+    ASSERT_TRUE(platform::currentFolder(current));
+    std::string full;
+    ASSERT_TRUE(platform::fullPathName(".", full));
+    EXPECT_EQ(full, current);
+    ASSERT_TRUE(platform::fullPathName(native("a|b|..|.|c.txt"), full));
+    std::string expected = current;
+    if (expected.back() != platform::kSeparator) expected += platform::kSeparator;
+    EXPECT_EQ(full, expected + "a" + platform::kSeparator + "c.txt");
+    TemporaryFolder folder;
+    ASSERT_TRUE(platform::fullPathName(folder / "x|..|y|z|..", full));
+    EXPECT_EQ(full, folder / "y");
+    ASSERT_TRUE(platform::fullPathName(folder / "y|", full));
+    EXPECT_EQ(full, folder / "y|");
+    EXPECT_FALSE(platform::fullPathName("", full));
+}
+
+TEST(Platform, DosDateAndTimeAsLocalFileTime) {
+    std::uint64_t local = 0;
+    // 2001-10-11 16:12:44
+    ASSERT_TRUE(platform::dosDateTimeToLocalFileTime(0x2B4B, 0x8196, local));
+    EXPECT_EQ(local, io::secondsToFileTime(1002816764u));
+    // 1980-01-01 00:00:00, the first DOS moment.
+    ASSERT_TRUE(platform::dosDateTimeToLocalFileTime(0x0021, 0x0000, local));
+    EXPECT_EQ(local, io::secondsToFileTime(315532800u));
+    // 2000-02-29 exists.
+    EXPECT_TRUE(platform::dosDateTimeToLocalFileTime((20 << 9) | (2 << 5) | 29, 0, local));
+}
+
+TEST(Platform, DosFieldsNamingNoMomentFail) {
+    struct Case {
+        const char* what;
+        std::uint16_t date, time;
+    };
+    const Case cases[] = {
+        {"month 0", (21 << 9) | (0 << 5) | 1, 0},
+        {"month 13", (21 << 9) | (13 << 5) | 1, 0},
+        {"day 0", (21 << 9) | (1 << 5) | 0, 0},
+        {"April 31", (21 << 9) | (4 << 5) | 31, 0},
+        {"February 29 of 2001", (21 << 9) | (2 << 5) | 29, 0},
+        {"hour 24", 0x2B4B, 24 << 11},
+        {"minute 60", 0x2B4B, 60 << 5},
+        {"second 60", 0x2B4B, 30},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t local = 0;
+        EXPECT_FALSE(platform::dosDateTimeToLocalFileTime(c.date, c.time, local)) << c.what;
+    }
+}
+
+TEST(Platform, LocalFileTimeToUtcIsAWholeNumberOfQuarterHours) {
+    std::uint64_t local = 0, utc = 0;
+    ASSERT_TRUE(platform::dosDateTimeToLocalFileTime(0x2B4B, 0x8196, local));
+    ASSERT_TRUE(platform::localFileTimeToUtc(local, utc));
+    std::int64_t offset = static_cast<std::int64_t>(local) - static_cast<std::int64_t>(utc);
+    EXPECT_EQ(offset % (15 * 60 * 10000000LL), 0);
+    EXPECT_LE(offset < 0 ? -offset : offset, 14 * 3600 * 10000000LL);
+}
+
+TEST(Platform, SystemFolders) {
+    std::string text;
+    ASSERT_TRUE(platform::moduleFileName(text));
+    EXPECT_NE(platform::attributes(text), platform::kNoAttributes) << text;
+    ASSERT_TRUE(platform::temporaryFolder(text));
+    EXPECT_EQ(text.back(), platform::kSeparator);
+    EXPECT_NE(platform::attributes(text) & platform::kDirectory, 0u);
+    ASSERT_TRUE(platform::windowsFolder(text));
+    EXPECT_FALSE(text.empty());
+    ASSERT_TRUE(platform::systemFolder(text));
+    EXPECT_FALSE(text.empty());
+}
+
+TEST(Platform, ALibraryThatIsNowhereIsNotLoaded) {
+    platform::Handle library = platform::loadLibrary("no-such-library-here.dll");
+    EXPECT_EQ(library, platform::kNoHandle);
+    platform::freeLibrary(library);
+}
+
+}  // namespace
