@@ -1,0 +1,79 @@
+// format::zip::EntryDecoder: decodes one archive entry through the output
+// chain every entry shares.
+//
+// decode() builds, on the stack and innermost first:
+//
+//     destination <- ChecksumOutput (CRC-32) <- BufferedOutput (64 KiB)
+//                 <- ProgressOutput (every 16 KiB) <- the transform
+//
+// so the destination gets large writes in the order the transform made
+// them, the CRC covers exactly what the destination received, and progress
+// is counted on the transform's side of the buffer.  Decoders whose
+// transform already writes in large blocks leave the buffer out.
+//
+// A concrete decoder makes its method's transform at construction and says
+// in runTransform() how that transform is run.  The dispatcher sets the
+// running total and the size its method needs, calls decode(), then reads
+// back runningTotal() and crc().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "streams/decoder_listener.h"
+#include "streams/transform.h"
+
+namespace stream {
+class Input;
+class Output;
+}  // namespace stream
+
+namespace format::zip {
+
+class EntryDecoder {
+public:
+    static constexpr std::uint32_t kBufferSize = 65536;
+    static constexpr std::uint32_t kProgressGranule = 16384;
+
+    EntryDecoder(const EntryDecoder&) = delete;
+    EntryDecoder& operator=(const EntryDecoder&) = delete;
+    virtual ~EntryDecoder();
+
+    // Decodes the entry's data from input into output.  On success the
+    // running total has grown by the bytes written and crc() holds their
+    // CRC-32; on failure both are left as they were.
+    virtual void decode(stream::Input& input, stream::Output& output);
+
+    std::uint64_t runningTotal() const { return runningTotal_; }
+    void setRunningTotal(std::uint64_t total) { runningTotal_ = total; }
+    std::uint64_t expectedOutputSize() const { return expectedOutputSize_; }
+    void setExpectedOutputSize(std::uint64_t size) { expectedOutputSize_ = size; }
+    std::uint64_t inputSize() const { return inputSize_; }
+    void setInputSize(std::uint64_t size) { inputSize_ = size; }
+    std::uint32_t crc() const { return crc_; }
+
+protected:
+    enum class Buffering { buffered, unbuffered };
+
+    EntryDecoder(morva5::Unpacker& unpacker, std::unique_ptr<stream::Transform> transform,
+                 Buffering buffering = Buffering::buffered);
+
+    // Runs the transform from input into output (the head of the chain) the
+    // way the method needs; returns the number of bytes written.
+    virtual std::uint64_t runTransform(stream::Transform& transform, stream::Input& input,
+                                       stream::Output& output) = 0;
+
+    morva5::Unpacker& unpacker() { return *unpacker_; }
+
+private:
+    std::uint64_t runningTotal_ = 0;        // expanded bytes of the archive up to and with this entry
+    std::uint64_t expectedOutputSize_ = 0;  // the entry's uncompressed size (methods 2 to 8)
+    std::uint64_t inputSize_ = 0;           // the entry's data size, cipher header excluded (methods 0, 1)
+    morva5::Unpacker* unpacker_;            // whose progress event is asked; not owned
+    std::uint32_t crc_ = 0;                 // CRC-32 of the bytes written, valid after decode()
+    std::unique_ptr<DecoderListener> listener_;
+    std::unique_ptr<stream::Transform> transform_;
+    Buffering buffering_;                   // whether the 64 KiB buffer sits in the chain
+};
+
+}  // namespace format::zip

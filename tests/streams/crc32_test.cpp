@@ -1,0 +1,109 @@
+#include "streams/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "streams/crc.h"
+#include "support/memory_streams.h"
+
+namespace {
+
+using test::Bytes;
+
+std::uint32_t zipCrc(const Bytes& bytes) {
+    algorithm::Crc32 crc(algorithm::Crc32::kZipInitial);
+    crc.update(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return ~crc.value();
+}
+
+// The bit-by-bit definition, as a reference for the table-driven forms.
+std::uint32_t referenceCrc(const Bytes& bytes) {
+    std::uint32_t value = 0xFFFFFFFF;
+    for (std::uint8_t b : bytes) {
+        value ^= b;
+        for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0xEDB88320 : value >> 1;
+    }
+    return ~value;
+}
+
+Bytes pseudoRandom(std::size_t n, std::uint32_t seed) {
+    Bytes bytes(n);
+    for (auto& b : bytes) {
+        seed = seed * 1103515245 + 12345;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
+struct CrcCase {
+    const char* name;
+    Bytes bytes;
+    std::uint32_t crc;
+};
+
+class Crc32Known : public testing::TestWithParam<CrcCase> {};
+
+TEST_P(Crc32Known, Value) { EXPECT_EQ(zipCrc(GetParam().bytes), GetParam().crc); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Crc32Known,
+    testing::Values(CrcCase{"empty", {}, 0x00000000},
+                    CrcCase{"abc", test::bytesOf("abc"), 0x352441C2},
+                    CrcCase{"checkString", test::bytesOf("123456789"), 0xCBF43926},
+                    CrcCase{"fox", test::bytesOf("The quick brown fox jumps over the lazy dog"),
+                            0x414FA339},
+                    CrcCase{"oneZero", {0x00}, 0xD202EF8D}),
+    [](const testing::TestParamInfo<CrcCase>& info) { return info.param.name; });
+
+TEST(Crc32, BlockUpdateMatchesReferenceAtEveryLengthAndAlignment) {
+    const Bytes data = pseudoRandom(300, 7);
+    for (std::size_t start = 0; start < 9; ++start) {
+        for (std::size_t length = 0; start + length <= data.size(); length += 1 + length / 8) {
+            const Bytes part(data.begin() + start, data.begin() + start + length);
+            ASSERT_EQ(zipCrc(part), referenceCrc(part)) << start << "+" << length;
+        }
+    }
+}
+
+TEST(Crc32, ByteUpdatesAndSplitBlocksAgree) {
+    const Bytes data = pseudoRandom(1000, 99);
+    algorithm::Crc32 bytewise(algorithm::Crc32::kZipInitial);
+    for (std::uint8_t b : data) bytewise.update(b);
+    algorithm::Crc32 split(algorithm::Crc32::kZipInitial);
+    split.update(data.data(), 3);
+    split.update(data.data() + 3, 500);
+    split.update(data.data() + 503, 497);
+    EXPECT_EQ(bytewise.value(), split.value());
+    EXPECT_EQ(~split.value(), referenceCrc(data));
+    EXPECT_EQ(algorithm::Crc32::update(0xFFFFFFFF, data.data(), data.size()), split.value());
+}
+
+TEST(Crc32, ResetRestoresTheInitialValue) {
+    algorithm::Crc32 crc(0x12345678);
+    crc.update(std::uint8_t{'x'});
+    EXPECT_NE(crc.value(), 0x12345678u);
+    crc.reset();
+    EXPECT_EQ(crc.value(), 0x12345678u);
+}
+
+TEST(Crc32, SharedTableIsTheOneItsBaseWouldBuild) {
+    algorithm::Crc built(0xEDB88320, 0);
+    const std::uint32_t* shared = algorithm::Crc32::standardTable();
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(built.table()[i], shared[i]) << i;
+    EXPECT_EQ(shared[0x80], 0xEDB88320u);
+    EXPECT_EQ(algorithm::Crc32::step(0, 1), shared[1]);
+    algorithm::Crc32 crc(0);
+    EXPECT_EQ(crc.table(), shared);
+}
+
+TEST(Crc, OtherPolynomialUsesItsOwnTable) {
+    // CRC-32C (Castagnoli), reflected 0x82F63B78: check value of "123456789".
+    algorithm::Crc crc(0x82F63B78, 0xFFFFFFFF);
+    const Bytes check = test::bytesOf("123456789");
+    crc.update(check.data(), static_cast<std::uint32_t>(check.size()));
+    EXPECT_EQ(~crc.value(), 0xE3069283u);
+    EXPECT_EQ(crc.polynomial(), 0x82F63B78u);
+}
+
+}  // namespace
