@@ -1,5 +1,6 @@
 #include "front_end/locator/marked_executable_parser.h"
 
+#include "engine/exceptions.h"
 #include "front_end/locator/executable_marker.h"
 
 #include <algorithm>
@@ -21,3 +22,16 @@ std::uint32_t MarkedExecutableParser::archiveOffset(std::span<const std::uint8_t
     }
     return sfx::kMarkerLength;
 }
+
+MarkedExecutableParser::MarkedExecutableParser(const std::string& path) {
+    if (!io::platform::mapFile(path, mapping_))
+        throw un::exception("cannot open the executable", "MarkedExecutableParser");
+}
+
+MarkedExecutableParser::~MarkedExecutableParser() { close(); }
+
+std::uint32_t MarkedExecutableParser::archiveOffset() const {
+    return archiveOffset(std::span<const std::uint8_t>(mapping_.view, mapping_.size));
+}
+
+void MarkedExecutableParser::close() { io::platform::unmapFile(mapping_); }

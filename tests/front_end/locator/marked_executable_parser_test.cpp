@@ -1,10 +1,13 @@
 #include "front_end/locator/marked_executable_parser.h"
 
+#include "engine/exceptions.h"
 #include "front_end/locator/executable_marker.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,8 @@ struct LocatorCase {
     std::vector<std::size_t> markers;
     std::uint32_t expected;
 };
+
+void PrintTo(const LocatorCase& c, std::ostream* out) { *out << c.name; }
 
 class LocatorTest : public ::testing::TestWithParam<LocatorCase> {};
 
@@ -68,6 +73,55 @@ TEST(Locator, MarkerBytesAreTheFormatOnes) {
 // boundary; it lies at an odd address, hence at an odd file offset.
 TEST(Locator, OwnCopyOfTheMarkerLiesAtAnOddAddress) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(sfx::kMarker.bytes) % 2, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A file of its own in a fresh temporary folder, removed afterwards.
+class LocatorFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("locator-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string write(const std::string& name, const Bytes& bytes) {
+        const std::filesystem::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(LocatorFileTest, MapsTheFileAndFindsTheMarker) {
+    MarkedExecutableParser parser(write("stub.exe", imageWithMarkers(0x28000 + 4096, {0x28000})));
+    EXPECT_EQ(parser.archiveOffset(), 0x28020u);
+    parser.close();
+}
+
+TEST_F(LocatorFileTest, EmptyFileGivesThirtyTwo) {
+    MarkedExecutableParser parser(write("empty.exe", {}));
+    EXPECT_EQ(parser.archiveOffset(), 32u);
+}
+
+TEST_F(LocatorFileTest, MissingFileCannotBeOpened) {
+    try {
+        MarkedExecutableParser parser((folder_ / "missing.exe").string());
+        FAIL() << "a missing file was opened";
+    } catch (const un::exception& failure) {
+        EXPECT_EQ(failure.module(), "MarkedExecutableParser");
+        EXPECT_EQ(failure.message(), "cannot open the executable");
+    }
+}
+
+TEST_F(LocatorFileTest, FolderCannotBeOpened) {
+    EXPECT_THROW(MarkedExecutableParser parser(folder_.string()), un::exception);
 }
 
 }  // namespace
