@@ -98,10 +98,10 @@ Bytes endRecord(const std::string& comment = "") {
     return b;
 }
 
-class Fragments : public ::testing::TestWithParam<std::uint32_t> {};
-INSTANTIATE_TEST_SUITE_P(Records, Fragments, ::testing::Values(0u, 1u, 3u, 7u));
+class RecordFragments : public ::testing::TestWithParam<std::uint32_t> {};
+INSTANTIATE_TEST_SUITE_P(Records, RecordFragments, ::testing::Values(0u, 1u, 3u, 7u));
 
-TEST_P(Fragments, LocalHeaderReadsEveryField) {
+TEST_P(RecordFragments, LocalHeaderReadsEveryField) {
     MemoryInput input(goodLocal(), GetParam());
     zip::LocalHeader h;
     h.read(input, true);
@@ -120,7 +120,7 @@ TEST_P(Fragments, LocalHeaderReadsEveryField) {
     EXPECT_EQ(input.tell(), goodLocal().size());
 }
 
-TEST_P(Fragments, CentralHeaderReadsEveryField) {
+TEST_P(RecordFragments, CentralHeaderReadsEveryField) {
     Bytes bytes = goodCentral();
     bytes.push_back(0xEE);  // whatever follows stays unread
     MemoryInput input(bytes, GetParam());
@@ -147,7 +147,7 @@ TEST_P(Fragments, CentralHeaderReadsEveryField) {
     EXPECT_EQ(input.tell(), goodCentral().size());
 }
 
-TEST_P(Fragments, EndHeaderReadsEveryField) {
+TEST_P(RecordFragments, EndHeaderReadsEveryField) {
     MemoryInput input(endRecord("note"), GetParam());
     zip::EndHeader h;
     h.read(input, true);

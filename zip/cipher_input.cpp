@@ -1,0 +1,31 @@
+#include "zip/cipher_input.h"
+
+#include "zip/cipher.h"
+
+namespace stream {
+
+std::uint32_t CipherInput::read(std::uint8_t* buffer, std::uint32_t length) {
+    std::uint32_t got = FilterInput::read(buffer, length);
+    if (got > 0) cipher_->decrypt(buffer, got);
+    return got;
+}
+
+std::int32_t CipherInput::read() {
+    std::int32_t byte = FilterInput::read();
+    if (byte < 0) return byte;
+    auto plain = static_cast<std::uint8_t>(byte);
+    cipher_->decrypt(&plain, 1);
+    return plain;
+}
+
+std::uint64_t CipherInput::skip(std::uint64_t count) {
+    std::uint64_t passed = 0;
+    while (passed < count && read() >= 0) ++passed;
+    return passed;
+}
+
+std::uint64_t CipherInput::copy(Output& target, std::uint64_t count) {
+    return Input::copy(target, count);
+}
+
+}  // namespace stream
