@@ -1,0 +1,85 @@
+#include "decompressors/bit_reader.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "streams/input.h"
+
+namespace algorithm::zip {
+
+namespace {
+
+// Eight input bytes as one number, the first byte lowest.
+std::uint64_t loadLittleEndian(const std::uint8_t* bytes) {
+    std::uint64_t value;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, bytes, sizeof value);
+    } else {
+        value = 0;
+        for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+}  // namespace
+
+BitReader::BitReader(stream::Input* input, EndPolicy policy)
+    : input_(input), policy_(policy), next_(readAhead_), end_(readAhead_) {}
+
+bool BitReader::fetch() {
+    if (inputEnded_) return false;
+    std::uint32_t got = input_->read(readAhead_, kReadAhead);
+    next_ = readAhead_;
+    end_ = readAhead_ + got;
+    if (got == 0) inputEnded_ = true;
+    return got != 0;
+}
+
+bool BitReader::fill(unsigned n) {
+    // Common case: eight bytes at hand.  Take as many whole bytes as fit
+    // below bit 64; the load's bits above the new count belong to bytes not
+    // taken yet and are cleared to keep the buffer's top zero.
+    if (end_ - next_ >= 8) {
+        buffer_ |= loadLittleEndian(next_) << count_;
+        unsigned taken = (63 - count_) >> 3;
+        next_ += taken;
+        count_ += taken * 8;
+        buffer_ &= ~std::uint64_t{0} >> (64 - count_);
+        return true;
+    }
+    while (count_ < n) {
+        if (next_ == end_ && !fetch()) {
+            if (policy_ == EndPolicy::kStop) return false;
+            while (count_ < n) {
+                count_ += 8;
+                supplied_ += 8;
+            }
+            return false;
+        }
+        buffer_ |= std::uint64_t{*next_++} << count_;
+        count_ += 8;
+    }
+    return true;
+}
+
+std::uint32_t BitReader::readBytes(std::uint8_t* buffer, std::uint32_t length) {
+    assert(count_ % 8 == 0);
+    std::uint32_t moved = 0;
+    while (moved < length && count_ > supplied_) {
+        buffer[moved++] = static_cast<std::uint8_t>(buffer_);
+        remove(8);
+    }
+    while (moved < length) {
+        if (next_ == end_ && !fetch()) {
+            pastEnd_ = true;
+            break;
+        }
+        std::uint32_t piece = std::min<std::uint32_t>(length - moved, static_cast<std::uint32_t>(end_ - next_));
+        std::memcpy(buffer + moved, next_, piece);
+        next_ += piece;
+        moved += piece;
+    }
+    return moved;
+}
+
+}  // namespace algorithm::zip

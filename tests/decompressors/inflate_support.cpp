@@ -1,0 +1,152 @@
+#include "tests/decompressors/inflate_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace inflate_test {
+
+std::uint32_t FragmentInput::read(std::uint8_t* buffer, std::uint32_t length) {
+    if (position_ >= bytes_.size()) ++readsAfterEnd;
+    std::size_t n = std::min<std::size_t>(length, bytes_.size() - position_);
+    if (fragment_ != 0) n = std::min<std::size_t>(n, fragment_);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), n, buffer);
+    position_ += n;
+    return static_cast<std::uint32_t>(n);
+}
+
+std::int32_t FragmentInput::read() {
+    if (position_ >= bytes_.size()) {
+        ++readsAfterEnd;
+        return -1;
+    }
+    return bytes_[position_++];
+}
+
+void RecordingOutput::write(const std::uint8_t* data, std::uint32_t length) {
+    writes.push_back(length);
+    if (data != nullptr) bytes.insert(bytes.end(), data, data + length);
+}
+
+void RecordingOutput::write(std::uint8_t byte) {
+    writes.push_back(1);
+    bytes.push_back(byte);
+}
+
+void BitWriter::bits(std::uint32_t value, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) {
+        pending_ |= ((value >> i) & 1u) << pendingBits_;
+        if (++pendingBits_ == 8) {
+            bytes_.push_back(static_cast<std::uint8_t>(pending_));
+            pending_ = 0;
+            pendingBits_ = 0;
+        }
+    }
+}
+
+void BitWriter::code(std::uint32_t code, unsigned n) {
+    for (unsigned i = n; i-- > 0;) bits((code >> i) & 1u, 1);
+}
+
+void BitWriter::align() {
+    if (pendingBits_ != 0) bits(0, 8 - pendingBits_);
+}
+
+void BitWriter::byte(std::uint8_t value) { bits(value, 8); }
+
+Bytes BitWriter::finish() {
+    align();
+    return bytes_;
+}
+
+std::vector<std::uint32_t> canonicalCodes(const std::vector<unsigned>& lengths) {
+    unsigned maxLength = 0;
+    for (unsigned length : lengths) maxLength = std::max(maxLength, length);
+    std::vector<std::uint32_t> count(maxLength + 2, 0), next(maxLength + 2, 0);
+    for (unsigned length : lengths) {
+        if (length != 0) ++count[length];
+    }
+    std::uint32_t code = 0;
+    for (unsigned length = 1; length <= maxLength; ++length) {
+        code = (code + count[length - 1]) << 1;
+        next[length] = code;
+    }
+    std::vector<std::uint32_t> codes(lengths.size(), 0);
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        if (lengths[i] != 0) codes[i] = next[lengths[i]]++;
+    }
+    return codes;
+}
+
+algorithm::zip::HuftEntry decodeSymbol(algorithm::zip::BitReader& bits, const algorithm::zip::HuftEntry* table,
+                                       int lookupBits) {
+    const algorithm::zip::HuftEntry* entry = &table[bits.peekBits(static_cast<unsigned>(lookupBits))];
+    while (entry->e > algorithm::zip::HuftEntry::kLiteral) {
+        if (entry->e == algorithm::zip::HuftEntry::kInvalid) throw std::runtime_error("invalid code");
+        bits.dropBits(entry->b);
+        entry = &entry->v.t[bits.peekBits(entry->e - algorithm::zip::HuftEntry::kLinkBase)];
+    }
+    bits.dropBits(entry->b);
+    return *entry;
+}
+
+Bytes pythonDeflate(const Bytes& data, int level) {
+#ifdef _WIN32
+    (void)data;
+    (void)level;
+    return {};
+#else
+    char inName[] = "/tmp/inflate-test-in-XXXXXX";
+    int fd = mkstemp(inName);
+    if (fd < 0) return {};
+    close(fd);
+    std::string outName = std::string(inName) + ".deflate";
+    {
+        std::ofstream file(inName, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    std::string command = "python3 -c \"import sys,zlib; c=zlib.compressobj(" + std::to_string(level) +
+                          ", zlib.DEFLATED, -15); d=open(sys.argv[1],'rb').read(); "
+                          "open(sys.argv[2],'wb').write(c.compress(d)+c.flush())\" " +
+                          inName + " " + outName + " 2>/dev/null";
+    int status = std::system(command.c_str());
+    Bytes result;
+    if (status == 0) {
+        std::ifstream file(outName, std::ios::binary);
+        result.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::remove(inName);
+    std::remove(outName.c_str());
+    return result;
+#endif
+}
+
+Bytes sampleData(std::size_t size, std::uint32_t seed) {
+    static const char* const kWords[] = {"the ", "archive ", "entry ", "window ", "deflate ", "block ",
+                                         "code ", "length ", "distance ", "literal ", "\n", "zip "};
+    Bytes data;
+    data.reserve(size);
+    std::uint32_t state = seed * 2654435761u + 1;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    while (data.size() < size) {
+        std::uint32_t pick = next() % 16;
+        if (pick < 12) {
+            for (const char* c = kWords[pick]; *c != 0 && data.size() < size; ++c) data.push_back(static_cast<std::uint8_t>(*c));
+        } else if (pick < 14 && data.size() > 100) {
+            // A repeat from far back in the data.
+            std::size_t from = next() % data.size();
+            std::size_t run = 3 + next() % 200;
+            for (std::size_t i = 0; i < run && data.size() < size; ++i) data.push_back(data[from + i]);
+        } else {
+            data.push_back(static_cast<std::uint8_t>(next()));
+        }
+    }
+    return data;
+}
+
+}  // namespace inflate_test
