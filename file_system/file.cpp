@@ -1,0 +1,102 @@
+#include "file_system/file.h"
+
+#include "engine/exceptions.h"
+
+namespace io {
+
+namespace {
+
+// io::File::resize pads with this byte, not with zeros, so that a gap that
+// was never written stands out in the file.
+constexpr std::uint8_t kFiller = 0xBC;
+
+}  // namespace
+
+File::~File() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void File::openAs(const std::string& name, platform::OpenMode mode) {
+    if (!name.empty()) name_ = name;
+    // Nothing opens a file twice; should it happen, the old handle goes.
+    if (isOpen()) {
+        platform::closeFile(handle_);
+        handle_ = platform::kNoHandle;
+    }
+    handle_ = platform::openFile(name_, mode);
+    if (isOpen()) return;
+    switch (mode) {
+    case platform::OpenMode::read:
+        throw InputException("io::File::open() cannot open " + name_);
+    case platform::OpenMode::readWrite:
+        throw InputException("io::File::openRW() cannot open " + name_);
+    case platform::OpenMode::create:
+        throw OutputException("io::File::create() cannot create " + name_);
+    }
+}
+
+void File::create(const std::string& name) { openAs(name, platform::OpenMode::create); }
+
+void File::open(const std::string& name) { openAs(name, platform::OpenMode::read); }
+
+void File::openRW(const std::string& name) { openAs(name, platform::OpenMode::readWrite); }
+
+void File::close() {
+    if (!isOpen()) return;
+    platform::Handle handle = handle_;
+    handle_ = platform::kNoHandle;
+    if (!platform::closeFile(handle)) throw Exception("io::File::close() cannot close " + name_);
+}
+
+std::uint32_t File::read(void* buffer, std::uint32_t count) {
+    if (count == 0) return 0;
+    std::uint32_t done = 0;
+    if (!isOpen() || buffer == nullptr || !platform::readFile(handle_, buffer, count, done)) {
+        throw InputException("io::File::read() cannot read from " + name_);
+    }
+    return done;
+}
+
+void File::write(const void* buffer, std::uint32_t count) {
+    if (buffer == nullptr || count == 0) return;
+    if (!isOpen() || !platform::writeFile(handle_, buffer, count)) {
+        throw OutputException("io::File::write() cannot write to " + name_);
+    }
+}
+
+std::uint64_t File::tell() {
+    if (!isOpen()) return 0;
+    std::uint64_t position = 0;
+    if (!platform::filePosition(handle_, position)) {
+        throw Exception("io::File::tell() cannot get the position of " + name_);
+    }
+    return position;
+}
+
+std::uint64_t File::size() {
+    if (!isOpen()) return 0;
+    std::uint64_t size = 0;
+    if (!platform::fileSize(handle_, size)) {
+        throw Exception("io::File::size() cannot determine the size of " + name_);
+    }
+    return size;
+}
+
+void File::resize(std::uint64_t size) {
+    if (!isOpen()) return;
+    std::uint64_t position = tell();
+    if (size < position) throw Exception("io::File::resize() cannot truncate its file");
+    for (; position < size; ++position) write(&kFiller, 1);
+}
+
+bool File::unlink(bool throwOnFailure) {
+    close();
+    if (platform::deleteFile(name_)) return true;
+    if (throwOnFailure) throw Exception("io::File::unlink() cannot delete " + name_);
+    return false;
+}
+
+}  // namespace io

@@ -1,0 +1,59 @@
+// io::File: a file read and written front to back through an open handle.
+//
+// Every failure raises an exception of the io family whose message ends in
+// the file's name.  Sizes and positions are 64-bit and reach the system
+// unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "file_system/node.h"
+#include "file_system/platform.h"
+
+namespace io {
+
+class File : public Node {
+public:
+    File() = default;
+    // Closes the file when it is open; an error of that close is swallowed.
+    ~File() override;
+
+    // Creates the file, or empties an existing one, and opens it for
+    // reading and writing; nobody else may open it meanwhile.  An empty name
+    // means the stored one.
+    void create(const std::string& name) override;
+    // Opens an existing file for reading; others may read and write it.
+    virtual void open(const std::string& name);
+    // Opens an existing file for reading and writing; others may read it.
+    virtual void openRW(const std::string& name);
+    // Nothing when closed.  The file counts as closed even when the close
+    // call fails (which raises).
+    virtual void close();
+    // Reads up to count bytes at the current position; fewer, or 0, at the
+    // end of the file.
+    virtual std::uint32_t read(void* buffer, std::uint32_t count);
+    // Writes count bytes at the current position; nothing for an absent
+    // buffer or a count of 0.
+    virtual void write(const void* buffer, std::uint32_t count);
+    // Position and size; 0 when closed.
+    virtual std::uint64_t tell();
+    virtual std::uint64_t size();
+    // Grows the file up to size by writing the filler byte 0xBC at the
+    // current position, one byte per write; refuses to go back.
+    virtual void resize(std::uint64_t size);
+    // Closes the file and deletes it by name.  A failed delete returns false,
+    // or raises when throwOnFailure.
+    virtual bool unlink(bool throwOnFailure);
+
+    bool isOpen() const { return handle_ != platform::kNoHandle; }
+
+protected:
+    // The handle of the open file, or kNoHandle when closed.
+    platform::Handle handle_ = platform::kNoHandle;
+
+private:
+    void openAs(const std::string& name, platform::OpenMode mode);
+};
+
+}  // namespace io

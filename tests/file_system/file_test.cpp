@@ -1,0 +1,230 @@
+#include "file_system/file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/exceptions.h"
+#include "file_system/random_file.h"
+#include "file_system/temporary_folder.h"
+
+namespace {
+
+using io::test::TemporaryFolder;
+
+// Runs action, which must raise exactly Expected (module "I/O") with the
+// given message.
+template <typename Expected, typename Action>
+void expectFailure(Action action, const std::string& message) {
+    try {
+        action();
+        ADD_FAILURE() << "no exception, expected: " << message;
+    } catch (const Expected& error) {
+        EXPECT_EQ(error.message(), message);
+        EXPECT_EQ(error.module(), "I/O");
+    } catch (const un::exception& error) {
+        ADD_FAILURE() << "wrong exception class: " << error.message();
+    }
+}
+
+TEST(File, OpeningTheEmptyNameNamesNothing) {
+    io::File file;
+    EXPECT_EQ(file.name(), "");
+    expectFailure<io::InputException>([&] { file.open(""); }, "io::File::open() cannot open ");
+    EXPECT_FALSE(file.isOpen());
+}
+
+TEST(File, OpenFailuresNameTheFile) {
+    TemporaryFolder folder;
+    std::string missing = folder / "missing.txt";
+    std::string inMissingFolder = folder / "nowhere|new.txt";
+    io::File file;
+    expectFailure<io::InputException>([&] { file.open(missing); }, "io::File::open() cannot open " + missing);
+    expectFailure<io::InputException>([&] { file.openRW(missing); },
+                                      "io::File::openRW() cannot open " + missing);
+    expectFailure<io::OutputException>([&] { file.create(inMissingFolder); },
+                                       "io::File::create() cannot create " + inMissingFolder);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.name(), inMissingFolder);
+}
+
+TEST(File, AFolderDoesNotOpenAsAFile) {
+    TemporaryFolder folder;
+    io::File file;
+    expectFailure<io::InputException>([&] { file.open(folder.path()); },
+                                      "io::File::open() cannot open " + folder.path());
+    expectFailure<io::OutputException>([&] { file.create(folder.path()); },
+                                       "io::File::create() cannot create " + folder.path());
+}
+
+TEST(File, TheEmptyNameReusesTheLastNameGiven) {
+    TemporaryFolder folder;
+    std::string name = folder / "present.txt";
+    folder.writeFile(name, "hello");
+    io::File file;
+    EXPECT_THROW(file.open(folder / "other.txt"), io::InputException);
+    file.open(name);
+    EXPECT_EQ(file.name(), name);
+    file.close();
+    file.open("");
+    char buffer[8];
+    EXPECT_EQ(file.read(buffer, 8), 5u);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+}
+
+TEST(File, CreateEmptiesAndWritesReadBack) {
+    TemporaryFolder folder;
+    std::string name = folder / "out.bin";
+    folder.writeFile(name, "previous contents");
+    io::File file;
+    file.create(name);
+    EXPECT_EQ(file.size(), 0u);
+    file.write("abc", 3);
+    file.write(nullptr, 5);   // nothing
+    file.write("xyz", 0);     // nothing
+    EXPECT_EQ(file.tell(), 3u);
+    EXPECT_EQ(file.size(), 3u);
+    file.close();
+    EXPECT_EQ(folder.readFile(name), "abc");
+}
+
+TEST(File, ReadsAtTheEndAndOfNothingReturnZero) {
+    TemporaryFolder folder;
+    std::string name = folder / "short.txt";
+    folder.writeFile(name, "ab");
+    io::File file;
+    char buffer[4];
+    EXPECT_EQ(file.read(buffer, 0), 0u);  // closed, and nothing asked
+    file.open(name);
+    EXPECT_EQ(file.read(buffer, 4), 2u);
+    EXPECT_EQ(file.read(buffer, 4), 0u);
+    EXPECT_EQ(file.read(buffer, 0), 0u);
+}
+
+TEST(File, ReadAndWriteFailuresNameTheFile) {
+    TemporaryFolder folder;
+    std::string name = folder / "readonly-open.txt";
+    folder.writeFile(name, "ab");
+    io::File file;
+    char buffer[4];
+    expectFailure<io::InputException>([&] { file.read(buffer, 4); }, "io::File::read() cannot read from ");
+    file.open(name);
+    expectFailure<io::OutputException>([&] { file.write("x", 1); }, "io::File::write() cannot write to " + name);
+}
+
+TEST(File, ClosedFilesHaveNoSizeOrPositionAndCloseTwice) {
+    TemporaryFolder folder;
+    std::string name = folder / "f.txt";
+    folder.writeFile(name, "12345");
+    io::random::File file;
+    EXPECT_EQ(file.size(), 0u);
+    EXPECT_EQ(file.tell(), 0u);
+    file.seek(3);     // nothing
+    file.resize(10);  // nothing
+    file.io::File::resize(10);
+    file.open(name);
+    EXPECT_EQ(file.size(), 5u);
+    file.close();
+    file.close();
+    EXPECT_EQ(file.size(), 0u);
+    EXPECT_EQ(folder.readFile(name), "12345");
+}
+
+TEST(File, SequentialResizePadsWithBC) {
+    TemporaryFolder folder;
+    std::string name = folder / "padded.bin";
+    io::File file;
+    file.create(name);
+    file.write("ab", 2);
+    file.resize(file.tell() + 3);
+    EXPECT_EQ(file.tell(), 5u);
+    file.resize(5);  // equal: nothing
+    expectFailure<io::Exception>([&] { file.resize(file.tell() - 1); },
+                                 "io::File::resize() cannot truncate its file");
+    file.close();
+    EXPECT_EQ(folder.readFile(name), "ab\xBC\xBC\xBC");
+}
+
+TEST(File, RandomResizeShrinksAndKeepsThePosition) {
+    TemporaryFolder folder;
+    std::string name = folder / "random.bin";
+    io::random::File file;
+    file.create(name);
+    file.write("abcdefgh", 8);
+    file.resize(3);
+    EXPECT_EQ(file.size(), 3u);
+    EXPECT_EQ(file.tell(), 8u);
+    file.resize(6);
+    EXPECT_EQ(file.size(), 6u);
+    file.seek(1);
+    char buffer[8];
+    EXPECT_EQ(file.read(buffer, 8), 5u);
+    EXPECT_EQ(std::string(buffer, 5), std::string("bc\0\0\0", 5));
+    file.close();
+}
+
+TEST(File, SeekMovesToAbsolutePositions) {
+    TemporaryFolder folder;
+    std::string name = folder / "seek.bin";
+    folder.writeFile(name, "0123456789");
+    io::random::File file;
+    file.openRW(name);
+    file.seek(7);
+    EXPECT_EQ(file.tell(), 7u);
+    file.write("X", 1);
+    file.seek(12);  // beyond the end is allowed
+    EXPECT_EQ(file.tell(), 12u);
+    char byte;
+    EXPECT_EQ(file.read(&byte, 1), 0u);
+    file.close();
+    EXPECT_EQ(folder.readFile(name), "0123456X89");
+}
+
+TEST(File, UnlinkDeletesAndReportsMissingFiles) {
+    TemporaryFolder folder;
+    std::string name = folder / "gone.txt";
+    io::File file;
+    file.create(name);
+    file.write("x", 1);
+    EXPECT_TRUE(file.unlink(false));  // closes first
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_FALSE(file.exists());
+    EXPECT_FALSE(file.unlink(false));
+    expectFailure<io::Exception>([&] { file.unlink(true); }, "io::File::unlink() cannot delete " + name);
+}
+
+TEST(File, DestructionClosesTheFile) {
+    TemporaryFolder folder;
+    std::string name = folder / "closed-by-destructor.txt";
+    {
+        io::random::File file;
+        file.create(name);
+        file.write("abc", 3);
+    }
+    io::File again;
+    again.create(name);  // exclusive: works only when the first one was closed
+    EXPECT_TRUE(again.unlink(true));
+}
+
+#ifdef _WIN32
+// Share modes exist on Win32 only.
+TEST(File, ShareModes) {
+    TemporaryFolder folder;
+    std::string name = folder / "shared.txt";
+    folder.writeFile(name, "x");
+    io::File first, second;
+    first.create(name);
+    EXPECT_THROW(second.open(name), io::InputException);  // create is exclusive
+    first.close();
+    first.open(name);
+    second.openRW(name);  // open lets others write
+    second.close();
+    first.close();
+    first.openRW(name);
+    second.open(name);    // openRW lets others read
+    second.close();
+    EXPECT_THROW(second.openRW(name), io::InputException);  // but not write
+}
+#endif
+
+}  // namespace
