@@ -1,0 +1,286 @@
+#include "zip/zip_reader.h"
+
+#include <algorithm>
+
+#include "engine/exceptions.h"
+#include "engine/unpacker.h"
+#include "file_system/file.h"
+#include "file_system/file_output.h"
+#include "file_system/platform.h"
+#include "streams/random_input.h"
+#include "streams/safe_input.h"
+#include "zip/cipher_input.h"
+#include "zip/encryption_header.h"
+#include "zip/fat_time.h"
+#include "zip/method_dispatcher.h"
+#include "zip/traditional_cipher.h"
+
+namespace morva5 {
+
+namespace {
+
+const char kFolderSuffix = '/';
+
+bool isFolderName(const std::string& name) { return !name.empty() && name.back() == kFolderSuffix; }
+
+[[noreturn]] void noCentralDirectory() {
+    throw vellox5::exception::BadFormat("cannot locate the central directory in zip reader");
+}
+
+}  // namespace
+
+ZipReader::ZipReader(Unpacker& unpacker, std::uint32_t startOffset)
+    : FormatReader(unpacker, startOffset) {}
+
+bool ZipReader::probeCentralHeader(stream::RandomInput& input, std::uint64_t position) {
+    try {
+        input.seek(position);
+        stream::SafeInput safe(&input);
+        centralHeader_.read(safe, true);
+        return true;
+    } catch (const un::exception&) {
+        return false;
+    }
+}
+
+// Format notes: the end record gives the directory's offset from the start
+// of the archive (APPNOTE 4.3.16).  In a self-extractor the archive starts
+// behind the program image, at the unpacker's start offset, so the
+// directory is looked for there first (probe 1), then at the stored offset
+// alone for archives whose offsets were adjusted to count from the start
+// of the file (probe 2).  Both are 32-bit sums, as Zip offsets are.  An end
+// record at position 0 is an archive without entries.  The entries follow
+// one another directly, and the end record follows the last one.
+void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
+    ArchiveInfo& archive = unpacker().archive();
+    Events& events = unpacker().events();
+    archive.reset();
+
+    const std::uint64_t found = endHeader_.locate(input);
+    if (found == format::zip::EndHeader::kNotFound) noCentralDirectory();
+    endPosition_ = static_cast<std::uint32_t>(found);
+    if (endPosition_ == 0) return;
+    input.seek(endPosition_);
+    endHeader_.read(input, true);
+
+    const std::uint32_t stored = endHeader_.directoryOffset;
+    const std::uint32_t relative = archive.startOffset + stored;
+    if (probeCentralHeader(input, relative)) {
+        directoryPosition_ = relative;
+    } else if (probeCentralHeader(input, stored)) {
+        directoryPosition_ = stored;
+    } else {
+        noCentralDirectory();
+    }
+
+    input.seek(directoryPosition_);
+    events.scanStarting.notify();
+    bool encrypted = false;
+    for (std::uint32_t i = 0; i < endHeader_.totalRecords; ++i) {
+        events.entryListing.demand();
+        centralHeader_.read(input, true);
+        if (centralHeader_.flags & format::zip::kFlagEncrypted) encrypted = true;
+        const std::string& name = centralHeader_.fileName;
+        if (isFolderName(name)) {
+            unpacker().folder().name = name.substr(0, name.size() - 1);
+            events.folderListed.demand(centralHeader_.localHeaderOffset);
+        } else {
+            FileInfo& file = unpacker().file();
+            file.name = name;
+            file.packedSize = centralHeader_.compressedSize;
+            file.expandedSize = centralHeader_.uncompressedSize;
+            file.modified =
+                FatTime(centralHeader_.modificationDate, centralHeader_.modificationTime)
+                    .secondsSince1970();
+            events.fileListed.demand(centralHeader_.localHeaderOffset);
+        }
+        archive.expandedTotal = archive.expandedTotal.value() + centralHeader_.uncompressedSize;
+        archive.encrypted = encrypted;
+    }
+    events.scanFinished.notify();
+    endHeader_.read(input, true);
+}
+
+// Format notes: every entry is checked before anything is written, so an
+// archive with one entry this reader cannot decode leaves nothing behind.
+// Only the low byte of the version needed is the version (APPNOTE 4.4.3:
+// the high byte names the host system in "version made by", and writers
+// put it here too).  Method 7 is tokenizing, which nothing here decodes.
+std::list<ZipEntry> ZipReader::validateEntries(stream::RandomInput& input) {
+    std::list<ZipEntry> entries;
+    for (std::uint32_t i = 0; i < endHeader_.totalRecords; ++i) {
+        centralHeader_.read(input, true);
+        const std::uint16_t method = centralHeader_.method;
+        if ((centralHeader_.versionNeeded & 0xFF) > format::zip::kHighestVersionNeeded ||
+            method > format::zip::kMethodDeflated || method == format::zip::kMethodTokenized) {
+            throw vellox5::exception::UnsupportedMethod(
+                "unsupported compression method in zip reader");
+        }
+        entries.push_back(ZipEntry{centralHeader_.localHeaderOffset, centralHeader_.compressedSize,
+                                   centralHeader_.uncompressedSize, centralHeader_.crc32});
+    }
+    return entries;
+}
+
+void ZipReader::decode(stream::RandomInput& input, io::random::File&) {
+    Events& events = unpacker().events();
+    ArchiveInfo& archive = unpacker().archive();
+    events.decodeStarting.demand();
+    archive.expandedTotal = archive.expandedTotal.value();
+    events.expansionTotal.notify(archive.expandedTotal.value());
+    unpacker().setNextArchiveOffset(static_cast<std::uint32_t>(input.size()));
+
+    input.seek(endPosition_);
+    endHeader_.read(input, true);
+    if (endHeader_.thisDisk != 0) {
+        throw vellox5::exception::UnsupportedFormat(
+            "expansion of segmented multi-part archives not supported by zip reader");
+    }
+
+    if (endHeader_.directorySize != 0) {
+        input.seek(directoryPosition_);
+        centralHeader_.read(input, true);
+        input.seek(directoryPosition_);
+
+        expandedSoFar_ = 0;
+        std::list<ZipEntry> entries = validateEntries(input);
+
+        clearTopLevelNames();
+        while (!entries.empty()) {
+            const ZipEntry& entry = entries.front();
+            format::zip::LocalHeader localHeader;
+            locateLocalHeader(input, entry, localHeader);
+            if (!localHeader.isValid())
+                throw vellox5::exception::BadFormat("bad local header in zip reader");
+            // Bit 3: the local header was written before the data, with
+            // CRC-32 and sizes still unknown (zero); the central directory
+            // has them.
+            if (localHeader.flags & format::zip::kFlagDataDescriptor) {
+                localHeader.crc32 = entry.crc32;
+                localHeader.compressedSize = entry.compressedSize;
+                localHeader.uncompressedSize = entry.uncompressedSize;
+            }
+            if (isFolderName(localHeader.fileName)) {
+                extractFolder(localHeader);
+            } else {
+                extractFile(input, entry, localHeader);
+            }
+            entries.pop_front();
+        }
+        unpacker().file().reset();
+    }
+    events.entriesFinished.notify();
+    events.decodeFinished.notify();
+}
+
+// Format notes: the same two places as for the central directory, but as a
+// 64-bit sum: the start offset plus the stored offset, then the stored
+// offset alone.
+void ZipReader::locateLocalHeader(stream::RandomInput& input, const ZipEntry& entry,
+                                  format::zip::LocalHeader& localHeader) {
+    const std::uint64_t positions[] = {
+        std::uint64_t{unpacker().archive().startOffset} + entry.localHeaderOffset,
+        entry.localHeaderOffset};
+    for (std::uint64_t position : positions) {
+        try {
+            input.seek(position);
+            stream::SafeInput safe(&input);
+            localHeader.read(safe, true);
+            return;
+        } catch (const un::exception&) {
+        }
+    }
+    throw vellox5::exception::BadFormat("cannot locate a local header in zip reader");
+}
+
+void ZipReader::extractFolder(const format::zip::LocalHeader& localHeader) {
+    const std::string& name = localHeader.fileName;
+    std::string path = resolveOutputName(name.substr(0, name.size() - 1));
+    createOutputFolder(path, kCreateAttempts);
+}
+
+// Format notes: the file is closed before its time is set, since the time
+// is set by name and the open file admits nobody else; a failure up to and
+// including the close counts as a failure of the file, which the
+// removePartialOutput listeners may let stay or have deleted.
+void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
+                            const format::zip::LocalHeader& localHeader) {
+    Events& events = unpacker().events();
+    FileInfo& info = unpacker().file();
+
+    std::string name = localHeader.fileName;
+    std::replace(name.begin(), name.end(), kFolderSuffix, io::platform::kSeparator);
+    const FatTime time(localHeader.modificationDate, localHeader.modificationTime);
+    info.name = resolveOutputName(name);
+    info.packedSize = localHeader.compressedSize;
+    info.expandedSize = localHeader.uncompressedSize;
+    info.modified = time.secondsSince1970();
+
+    if (!events.fileStarting.ask(entry.localHeaderOffset)) {
+        expandedSoFar_ += localHeader.uncompressedSize;
+        events.progress.demand(static_cast<std::uint32_t>(expandedSoFar_));
+        return;
+    }
+
+    std::string path = info.name;
+    io::File file;
+    createOutputFile(file, path, kCreateAttempts);
+    try {
+        stream::FileOutput output(&file);
+        decodeEntry(input, output, localHeader);
+        file.close();
+    } catch (...) {
+        try {
+            file.close();
+        } catch (...) {
+        }
+        if (events.removePartialOutput.ask()) file.unlink(false);
+        throw;
+    }
+    file.setModificationFileTime(time.utcFileTime());
+
+    events.fileFinished.notify();
+    info.reset();
+}
+
+// Format notes: an encrypted entry's data starts with the 12-byte
+// encryption header (APPNOTE 6.1.3), which the compressed size includes;
+// the key state runs on from the header into the data.  The header's check
+// byte is the high byte of the DOS time when bit 3 is set (the CRC was not
+// known when the header was written), else the high byte of the CRC-32.
+void ZipReader::decodeEntry(stream::Input& input, stream::Output& output,
+                            const format::zip::LocalHeader& localHeader) {
+    std::unique_ptr<format::zip::EntryDecoder> decoder =
+        format::zip::makeEntryDecoder(unpacker(), localHeader);
+    if (!decoder) {
+        throw vellox5::exception::UnsupportedMethod(
+            "zip reader encountered a file with an unsupported compression method");
+    }
+    decoder->setRunningTotal(expandedSoFar_);
+
+    if (localHeader.flags & format::zip::kFlagEncrypted) {
+        // A size too small for the header leaves no data at all.
+        const std::uint32_t header = format::zip::kEncryptionHeaderLength;
+        decoder->setInputSize(localHeader.compressedSize > header
+                                  ? localHeader.compressedSize - header
+                                  : 0);
+        algorithm::zip::TraditionalCipher cipher(unpacker().password());
+        cipher.reset();
+        format::zip::EncryptionHeader encryptionHeader(&cipher);
+        encryptionHeader.setCheckByte(
+            static_cast<std::uint8_t>(localHeader.flags & format::zip::kFlagDataDescriptor
+                                          ? localHeader.modificationTime >> 8
+                                          : localHeader.crc32 >> 24));
+        encryptionHeader.read(input, true);
+        stream::CipherInput deciphering(&input, &cipher);
+        decoder->decode(deciphering, output);
+    } else {
+        decoder->decode(input, output);
+    }
+
+    expandedSoFar_ = decoder->runningTotal();
+    if (decoder->crc() != localHeader.crc32)
+        throw vellox5::exception::BadData("CRC mismatch in zip reader; data is invalid");
+}
+
+}  // namespace morva5
