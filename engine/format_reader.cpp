@@ -1,7 +1,14 @@
 #include "engine/format_reader.h"
 
+#include <vector>
+
 #include "engine/exceptions.h"
+#include "engine/safe_component.h"
 #include "engine/unpacker.h"
+#include "file_system/characters.h"
+#include "file_system/node.h"
+#include "file_system/path.h"
+#include "file_system/platform.h"
 
 namespace morva5 {
 
@@ -24,6 +31,154 @@ void FormatReader::scan(stream::RandomInput&, io::random::File&) {
 void FormatReader::decode(stream::RandomInput&, io::random::File&) {
     throw vellox5::exception::UnsupportedFormat(
         "attempt to call generic morva5::FormatReader::decode()");
+}
+
+}  // namespace morva5
+
+namespace morva5 {
+
+namespace {
+
+// Numbered variants tried for a taken name: name_1 ... name_999.
+constexpr int kVariants = 999;
+// The longest output path.
+constexpr std::size_t kPathLimit = 260;
+// Room that a variant suffix "_999" needs.
+constexpr std::size_t kVariantRoom = 4;
+
+constexpr char kSeparator = io::platform::kSeparator;
+// The separator of the other convention: archives store "/", and on Windows
+// "\" is the separator; elsewhere "/" is, and a stored "\" is taken as one
+// too, so that both split names on both platforms.
+constexpr char kOtherSeparator = kSeparator == '\\' ? '/' : '\\';
+// Device names and streams exist only under Windows' naming rules.
+constexpr bool kWindowsNames = kSeparator == '\\';
+
+// The components of a name between separators, empty ones kept.
+std::vector<std::string> componentsOf(const std::string& name) {
+    std::vector<std::string> components(1);
+    for (std::size_t at = 0; at < name.size(); at = io::nextCharacter(name, at)) {
+        const std::size_t next = io::nextCharacter(name, at);
+        if (next == at + 1 && name[at] == kSeparator) {
+            components.emplace_back();
+        } else {
+            components.back().append(name, at, next - at);
+        }
+    }
+    return components;
+}
+
+bool endsWithSeparator(const std::string& name) {
+    return !name.empty() && io::findLastCharacter(name, kSeparator) == name.size() - 1;
+}
+
+}  // namespace
+
+// Format notes: entry names are stored with "/" between components
+// (APPNOTE 4.4.17); a leading "/" or a drive letter is not allowed there but
+// occurs.  ".." components are dropped, so nothing can climb out of the
+// destination; an empty first component (a leading separator) stands for
+// the destination folder itself, which exists, and so leads to a numbered
+// sibling inside it.
+std::string FormatReader::resolveOutputName(const std::string& entryName) {
+    std::string name = entryName;
+    for (std::size_t at = 0; at < name.size(); at = io::nextCharacter(name, at)) {
+        if (io::nextCharacter(name, at) == at + 1 && name[at] == kOtherSeparator) {
+            name[at] = kSeparator;
+        }
+    }
+    std::vector<std::string> components;
+    for (std::string& component : componentsOf(name)) {
+        if (component != "..") components.push_back(std::move(component));
+    }
+    if (components.empty()) components.emplace_back();
+    bool madeSafe = false;
+    if (kWindowsNames) {
+        for (std::string& component : components) madeSafe |= makeSafeComponent(component);
+    }
+
+    std::string destination = unpacker_->destination();
+    io::Path::absoluteName(destination);
+    if (!endsWithSeparator(destination)) destination += kSeparator;
+    std::string path = topLevelPath(destination + components.front());
+    for (std::size_t i = 1; i < components.size(); ++i) path += kSeparator + components[i];
+
+    if (madeSafe) {
+        madeSafe_ = path;
+    } else {
+        madeSafe_.clear();
+    }
+    return path;
+}
+
+// The first entry below a top-level name decides where all of them go: a
+// folder that existed before this pass gets a fresh numbered sibling, so
+// that nothing already there is mixed with or overwritten by the archive.
+std::string FormatReader::topLevelPath(const std::string& top) {
+    const auto known = topLevelNames_.find(top);
+    if (!io::Path::isFolder(top)) {
+        if (known == topLevelNames_.end()) topLevelNames_.emplace(top, top);
+        return top;
+    }
+    if (known != topLevelNames_.end()) return known->second;
+    std::string fresh = top;
+    io::Path::makeUnique(fresh, kVariants);
+    topLevelNames_.emplace(top, fresh);
+    return fresh;
+}
+
+void FormatReader::fixName(std::string& name, bool changedBefore) {
+    bool changed = changedBefore;
+    changed |= io::Path::cleanName(name);
+    changed |= io::Path::makeUnique(name, kVariants);
+    if (io::Path::truncate(name, kPathLimit)) {
+        changed = true;
+        // The shortened name may be taken: then shorten it a little more,
+        // leaving room for a variant suffix, and take a free variant.
+        if (io::Path::exists(name)) {
+            io::Path::truncate(name, kPathLimit - kVariantRoom);
+            io::Path::makeUnique(name, kVariants);
+        }
+    }
+    if (changed) unpacker_->events().outputNameChanged.notify(name.c_str());
+}
+
+void FormatReader::createOutputFile(io::Node& file, std::string& name, std::uint32_t attempts) {
+    const std::string wanted = name;
+    const bool madeSafe = !madeSafe_.empty() && wanted == madeSafe_;
+    for (std::uint32_t attempt = 0;; ++attempt) {
+        if (attempt >= attempts) {
+            throw vellox5::exception::Output(
+                "cannot create an output file in morva5::FormatReader::createOutputFile()");
+        }
+        name = wanted;
+        fixName(name, madeSafe);
+        try {
+            io::Path::ensureParentFolder(name);
+        } catch (const io::Exception& e) {
+            throw vellox5::exception::Output(e.message());
+        }
+        try {
+            file.create(name);
+            return;
+        } catch (const io::Exception&) {
+            // Taken meanwhile, or refused: try again from the wanted name.
+        }
+    }
+}
+
+void FormatReader::createOutputFolder(std::string& name, std::uint32_t attempts) {
+    if (attempts == 0) {
+        throw vellox5::exception::Output(
+            "cannot create an output file in morva5::FormatReader::createOutputFolder()");
+    }
+    const bool madeSafe = !madeSafe_.empty() && name == madeSafe_;
+    fixName(name, madeSafe);
+    try {
+        io::Path::createFolder(name);
+    } catch (const io::Exception& e) {
+        throw vellox5::exception::Output(e.message());
+    }
 }
 
 }  // namespace morva5

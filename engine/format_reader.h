@@ -64,13 +64,20 @@ protected:
 
 private:
     // Cleans, makes unique and shortens name in place, and tells the
-    // outputNameChanged listeners when that changed it.
-    void fixName(std::string& name);
+    // outputNameChanged listeners when that, or the making safe of the
+    // entry's components that produced it, changed it.
+    void fixName(std::string& name, bool changedBefore);
+    // The top-level path to use for top, the destination path of an entry's
+    // first component.
+    std::string topLevelPath(const std::string& top);
 
     Unpacker* unpacker_;  // the unpacker that made this reader; not owned
     // First destination path of each top-level entry component -> the path
     // used for it in this extraction pass.  Compared byte by byte.
     std::map<std::string, std::string> topLevelNames_;
+    // The last path resolveOutputName returned when it had to make the
+    // entry's components safe; creating that path counts as a name change.
+    std::string madeSafe_;
 };
 
 }  // namespace morva5
