@@ -21,7 +21,9 @@ int descriptor(Handle file) { return static_cast<int>(file); }
 }  // namespace
 
 Handle openFile(const std::string& name, OpenMode mode) {
-    int flags = O_CLOEXEC | O_NOCTTY;
+    // Non-blocking only for the open itself: a FIFO would otherwise wait
+    // for a writer before it could be refused below.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (mode) {
     case OpenMode::read:
         flags |= O_RDONLY;
@@ -30,7 +32,10 @@ Handle openFile(const std::string& name, OpenMode mode) {
         flags |= O_RDWR;
         break;
     case OpenMode::create:
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        // Names come from archives too.  A symbolic link in the name's last
+        // place, even one pointing nowhere, would have the new file made
+        // wherever it points: refuse it.
+        flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
         break;
     }
     int fd;
@@ -38,10 +43,12 @@ Handle openFile(const std::string& name, OpenMode mode) {
         fd = ::open(name.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return kNoHandle;
-    // A folder opens for reading on POSIX, but it is no file: refuse it as
-    // Win32 does.
+    // Only a regular file counts as opened: a folder opens for reading on
+    // POSIX, and devices and FIFOs are no files either (as Win32 refuses
+    // folders, and devices are refused there too).
     struct stat status;
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return kNoHandle;
     }

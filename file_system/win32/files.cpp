@@ -26,8 +26,17 @@ Handle openFile(const std::string& name, OpenMode mode) {
         disposition = CREATE_ALWAYS;
         break;
     }
-    return fromHandle(CreateFileA(name.c_str(), access, sharing, nullptr, disposition,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    HANDLE file = CreateFileA(name.c_str(), access, sharing, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return kNoHandle;
+    // Names such as NUL, CON, COM1 or aux.txt open devices, in any folder.
+    // Names come from archives too, and an entry must never reach a device:
+    // only a file on disk counts as opened.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return kNoHandle;
+    }
+    return fromHandle(file);
 }
 
 bool closeFile(Handle file) { return CloseHandle(toHandle(file)) != 0; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/exceptions.h"
@@ -207,6 +208,16 @@ TEST(File, DestructionClosesTheFile) {
 }
 
 #ifdef _WIN32
+TEST(File, DeviceNamesAreNoFiles) {
+    TemporaryFolder folder;
+    io::File file;
+    for (const std::string& name : {std::string("NUL"), folder / "nul.txt", folder / "con"}) {
+        EXPECT_THROW(file.open(name), io::InputException) << name;
+        EXPECT_THROW(file.create(name), io::OutputException) << name;
+        EXPECT_FALSE(file.isOpen());
+    }
+}
+
 // Share modes exist on Win32 only.
 TEST(File, ShareModes) {
     TemporaryFolder folder;
@@ -224,6 +235,27 @@ TEST(File, ShareModes) {
     second.open(name);    // openRW lets others read
     second.close();
     EXPECT_THROW(second.openRW(name), io::InputException);  // but not write
+}
+#else
+TEST(File, DevicesAreNoFiles) {
+    io::File file;
+    EXPECT_THROW(file.open("/dev/null"), io::InputException);
+    EXPECT_THROW(file.openRW("/dev/null"), io::InputException);
+    EXPECT_FALSE(file.isOpen());
+}
+
+TEST(File, CreateDoesNotFollowALinkInTheLastPlace) {
+    TemporaryFolder folder;
+    std::string target = folder / "target.txt";
+    std::string link = folder / "link.txt";
+    std::filesystem::create_symlink(target, link);  // pointing nowhere yet
+    io::File file;
+    EXPECT_THROW(file.create(link), io::OutputException);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    // Opening an existing file through a link is fine.
+    folder.writeFile(target, "data");
+    file.open(link);
+    EXPECT_EQ(file.size(), 4u);
 }
 #endif
 
