@@ -76,7 +76,9 @@ void expectEntriesExpand(const Archive& archive, std::uint32_t fragment) {
         EXPECT_EQ(output.bytes.size(), expected.size);
         EXPECT_EQ(crc32(output.bytes), expected.crc32);
         EXPECT_EQ(crc32(output.bytes), entry.crc32);
-        if (expected.sha256 != "-") EXPECT_EQ(sha256(output.bytes), expected.sha256);
+        if (expected.sha256 != "-") {
+            EXPECT_EQ(sha256(output.bytes), expected.sha256);
+        }
         EXPECT_EQ(output.flushes, 1);
         ++checked;
     }
