@@ -26,7 +26,7 @@ struct ValueTables {
     std::uint16_t lengthBase[64];              // i + 2
     std::uint16_t distanceBaseSmall[64];       // 64 i + 1 (4 KiB dictionary)
     std::uint16_t distanceBaseLarge[64];       // 128 i + 1 (8 KiB dictionary)
-    std::uint16_t extraBits[64];               // 0, but 8 for symbol 63
+    std::uint8_t extraBits[64];                // 0, but 8 for symbol 63
 
     constexpr ValueTables() : lengthBaseWithLiterals(), lengthBase(), distanceBaseSmall(),
                               distanceBaseLarge(), extraBits() {
@@ -52,15 +52,11 @@ std::uint32_t take(algorithm::zip::BitReader& bits, std::uint32_t n) {
     return static_cast<std::uint32_t>(value);
 }
 
-void drop(algorithm::zip::BitReader& bits, std::uint32_t n) {
-    if (!bits.dropBits(n)) endOfData();
-}
-
-// The next n bits, complemented: the trees' codes are sent inverted.  At
-// the end of the data the bits still held are looked up all the same
-// (the code may be shorter than the lookup); dropping what the code uses
-// then tells whether its bits were all there.
-std::uint32_t peekCode(algorithm::zip::BitReader& bits, std::uint32_t n) {
+// The next n bits, complemented: the trees' codes are sent inverted.  Near
+// the end of the data a lookup may reach beyond it while the code itself
+// does not; the reader then supplies zero bits, which are looked up like
+// any others.  Whether the code used any of them shows in pastEnd().
+std::uint32_t peekCode(algorithm::zip::BitReader& bits, unsigned n) {
     std::int32_t code = bits.peekInverted(n);
     if (code >= 0) return static_cast<std::uint32_t>(code);
     return ~bits.peekBits(n) & ((1u << n) - 1);
@@ -89,34 +85,19 @@ void readTreeLengths(stream::Input& input, unsigned* lengths, std::uint32_t symb
 
 }  // namespace
 
-// The decoding tables of one entry, released however processing ends.
-class ImplodeDecompressor::Trees {
-public:
-    Tree literal;   // absent without a literal tree
-    Tree length;
-    Tree distance;
-
-    ~Trees() {
-        for (Tree* tree : {&literal, &length, &distance}) {
-            if (tree->table != nullptr) algorithm::zip::releaseTables(tree->table);
-        }
-    }
-
-    // Reads one tree description and builds its table.
-    static void build(stream::Input& input, Tree& tree, std::uint32_t symbols,
-                      std::uint32_t simple, const std::uint16_t* bases,
-                      const std::uint16_t* extraBits, int lookupBits, const char* badTree,
-                      const char* badCode) {
-        unsigned lengths[kLiteralSymbols];
-        readTreeLengths(input, lengths, symbols, badTree);
-        tree.lookupBits = lookupBits;
-        tree.badCode = badCode;
-        algorithm::zip::huft_build(lengths, symbols, simple, bases, extraBits, &tree.table,
-                                   &tree.lookupBits);
-    }
+// One decoding table made from a tree description.
+struct ImplodeDecompressor::Tree {
+    algorithm::zip::HuftTables table;  // first-level table; released with the tree
+    int lookupBits = 0;                // bits indexing the first level
+    const char* badCode = nullptr;     // message for a code the tree does not have
 };
 
-static_assert(ImplodeDecompressor::kLiteralSymbols >= ImplodeDecompressor::kLengthSymbols);
+// The decoding tables of one entry.
+struct ImplodeDecompressor::Trees {
+    Tree literal;  // empty without a literal tree
+    Tree length;
+    Tree distance;
+};
 
 ImplodeDecompressor::ImplodeDecompressor(bool literalTree, bool largeDictionary)
     : literalTree_(literalTree), largeDictionary_(largeDictionary) {}
@@ -125,22 +106,41 @@ ImplodeDecompressor::~ImplodeDecompressor() = default;
 
 namespace {
 
+// What a tree codes and how its table is built.
+struct TreeShape {
+    std::uint32_t symbols;
+    std::uint32_t simple;            // symbols below this decode as themselves
+    const std::uint16_t* bases;      // values of the other symbols
+    const std::uint8_t* extraBits;   // extra bits of the other symbols
+    int lookupBits;                  // requested first-level size
+    const char* badTree;
+    const char* badCode;
+};
+
+void readTree(stream::Input& input, const TreeShape& shape, ImplodeDecompressor::Tree& tree) {
+    unsigned lengths[ImplodeDecompressor::kLiteralSymbols];
+    readTreeLengths(input, lengths, shape.symbols, shape.badTree);
+    algorithm::zip::HuftEntry* table = nullptr;
+    tree.lookupBits = shape.lookupBits;
+    algorithm::zip::huft_build(lengths, shape.symbols, shape.simple, shape.bases,
+                               shape.extraBits, table, tree.lookupBits);
+    tree.table.reset(table);
+    tree.badCode = shape.badCode;
+}
+
 // Format notes: codes longer than the first level continue in sub-tables,
 // each indexed by the next (e - 16) bits; e = 99 marks the codes that no
 // symbol has (an incomplete tree).
 const algorithm::zip::HuftEntry& decodeSymbol(algorithm::zip::BitReader& bits,
-                                              const algorithm::zip::HuftEntry* table,
-                                              int lookupBits, const char* badCode) {
-    const algorithm::zip::HuftEntry* entry = table + peekCode(bits, lookupBits);
-    while (entry->e > algorithm::zip::HuftEntry::kLiteral) {
-        if (entry->e == algorithm::zip::HuftEntry::kInvalid) {
-            throw algorithm::Exception(badCode, kModule);
-        }
-        drop(bits, entry->b);
-        std::uint32_t subBits = entry->e - algorithm::zip::HuftEntry::kLiteral;
-        entry = entry->v.t + peekCode(bits, subBits);
+                                              const ImplodeDecompressor::Tree& tree) {
+    using algorithm::zip::HuftEntry;
+    const HuftEntry* entry = tree.table.get() + peekCode(bits, tree.lookupBits);
+    while (entry->e > HuftEntry::kLinkBase) {
+        if (entry->e == HuftEntry::kInvalid) throw algorithm::Exception(tree.badCode, kModule);
+        bits.dropBits(entry->b);
+        entry = entry->v.t + peekCode(bits, entry->e - HuftEntry::kLinkBase);
     }
-    drop(bits, entry->b);
+    bits.dropBits(entry->b);
     return *entry;
 }
 
@@ -149,33 +149,27 @@ const algorithm::zip::HuftEntry& decodeSymbol(algorithm::zip::BitReader& bits,
 // Format notes (APPNOTE, "Imploding"): a 1 flag bit is followed by a
 // literal, a 0 flag bit by a match: first the low 6 (4 KiB dictionary) or
 // 7 (8 KiB) distance bits, raw, then the coded high distance bits, then
-// the coded length, which for symbol 63 continues with 8 raw bits.
+// the coded length, which for symbol 63 continues with 8 raw bits.  The
+// format has no end marker, so the end of the data before count bytes is
+// an error: nothing decoded from supplied zero bits is used.
 void ImplodeDecompressor::expand(algorithm::zip::BitReader& bits, const Trees& trees,
                                  stream::Output& output, std::uint64_t count) {
-    const std::uint32_t lowDistanceBits = largeDictionary_ ? 7 : 6;
+    const unsigned lowDistanceBits = largeDictionary_ ? 7 : 6;
     std::uint64_t remaining = count;
     while (remaining != 0) {
         if (take(bits, 1) != 0) {
-            std::uint8_t byte;
-            if (literalTree_) {
-                byte = static_cast<std::uint8_t>(
-                    decodeSymbol(bits, trees.literal.table, trees.literal.lookupBits,
-                                 trees.literal.badCode).v.n);
-            } else {
-                byte = static_cast<std::uint8_t>(take(bits, 8));
-            }
-            window_.put(byte, output);
+            std::uint32_t literal =
+                literalTree_ ? decodeSymbol(bits, trees.literal).v.n : take(bits, 8);
+            if (bits.pastEnd()) endOfData();
+            window_.put(static_cast<std::uint8_t>(literal), output);
             --remaining;
         } else {
             std::uint32_t low = take(bits, lowDistanceBits);
-            std::uint32_t distance =
-                decodeSymbol(bits, trees.distance.table, trees.distance.lookupBits,
-                             trees.distance.badCode).v.n + low;
-            const algorithm::zip::HuftEntry& lengthSymbol =
-                decodeSymbol(bits, trees.length.table, trees.length.lookupBits,
-                             trees.length.badCode);
+            std::uint32_t distance = decodeSymbol(bits, trees.distance).v.n + low;
+            const algorithm::zip::HuftEntry& lengthSymbol = decodeSymbol(bits, trees.length);
             std::uint32_t length = lengthSymbol.v.n;
             if (lengthSymbol.e != 0) length += take(bits, lengthSymbol.e);
+            if (bits.pastEnd()) endOfData();
             remaining -= std::min<std::uint64_t>(remaining, length);
             window_.copy(distance, length, output);
         }
@@ -187,21 +181,22 @@ std::uint64_t ImplodeDecompressor::process(stream::Input& input, stream::Output&
     std::uint64_t start = output.tell();
     Trees trees;
     if (literalTree_) {
-        Trees::build(input, trees.literal, kLiteralSymbols, kLiteralSymbols, nullptr, nullptr,
-                     kLiteralLookupBits, "bad literal tree", "bad literal code");
+        readTree(input, {kLiteralSymbols, kLiteralSymbols, nullptr, nullptr, kLiteralLookupBits,
+                         "bad literal tree", "bad literal code"},
+                 trees.literal);
     }
-    Trees::build(input, trees.length, kLengthSymbols, 0,
-                 literalTree_ ? kValues.lengthBaseWithLiterals : kValues.lengthBase,
-                 kValues.extraBits, kLengthLookupBits, "bad length tree", "bad length code");
-    Trees::build(input, trees.distance, kDistanceSymbols, 0,
-                 largeDictionary_ ? kValues.distanceBaseLarge : kValues.distanceBaseSmall,
-                 kValues.extraBits, kDistanceLookupBits, "bad distance tree",
-                 "bad distance code");
+    readTree(input, {kLengthSymbols, 0,
+                     literalTree_ ? kValues.lengthBaseWithLiterals : kValues.lengthBase,
+                     kValues.extraBits, kLengthLookupBits, "bad length tree", "bad length code"},
+             trees.length);
+    readTree(input, {kDistanceSymbols, 0,
+                     largeDictionary_ ? kValues.distanceBaseLarge : kValues.distanceBaseSmall,
+                     kValues.extraBits, kDistanceLookupBits, "bad distance tree",
+                     "bad distance code"},
+             trees.distance);
 
     // The bit stream begins at the byte after the last tree description.
-    // It is read with the stopping policy, so that a code that needs bits
-    // beyond the end of the data is told from one that does not.
-    algorithm::zip::BitReader bits(&input, algorithm::zip::BitReader::kStopping);
+    algorithm::zip::BitReader bits(&input, algorithm::zip::BitReader::EndPolicy::kSupplyZeros);
     window_.restart();
     expand(bits, trees, output, count);
     window_.writeRest(output);

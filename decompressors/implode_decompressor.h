@@ -36,15 +36,12 @@ public:
     static constexpr std::uint32_t kLengthSymbols = 64;
     static constexpr std::uint32_t kDistanceSymbols = 64;
 
-private:
-    // One decoding table made from a tree, with the size of its first level.
-    struct Tree {
-        algorithm::zip::HuftEntry* table = nullptr;  // first-level table; nullptr: none
-        int lookupBits = 0;                          // bits indexing the first level
-        const char* badCode = nullptr;               // message for an invalid code
-    };
-    class Trees;
+    // A decoding table made from a tree description, and the tables of one
+    // entry; they live for one process call.
+    struct Tree;
+    struct Trees;
 
+private:
     void expand(algorithm::zip::BitReader& bits, const Trees& trees, stream::Output& output,
                 std::uint64_t count);
 

@@ -98,7 +98,7 @@ std::uint8_t ReduceDecompressor::nextByte(algorithm::zip::BitReader& bits,
 std::uint64_t ReduceDecompressor::process(stream::Input& input, stream::Output& output,
                                           std::uint64_t count) {
     std::uint64_t start = output.tell();
-    algorithm::zip::BitReader bits(&input, algorithm::zip::BitReader::kStopping);
+    algorithm::zip::BitReader bits(&input, algorithm::zip::BitReader::EndPolicy::kStop);
     readFollowerSets(bits);
 
     enum class State { literal, afterEscape, extraLength, distance };

@@ -101,7 +101,7 @@ std::uint64_t ShrinkDecompressor::process(stream::Input& input, stream::Output& 
                                           std::uint64_t count) {
     std::uint64_t start = output.tell();
     stream::LimitedInput limited(&input, count);
-    algorithm::zip::BitReader bits(&limited, algorithm::zip::BitReader::kStopping);
+    algorithm::zip::BitReader bits(&limited, algorithm::zip::BitReader::EndPolicy::kStop);
     resetTables();
 
     std::int32_t first = bits.getBits(codeSize_);

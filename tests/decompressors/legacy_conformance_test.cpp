@@ -47,7 +47,7 @@ std::string methodName(std::uint16_t method) {
     return "reduced-" + std::to_string(method - 1);
 }
 
-void expectEntriesExpand(const Archive& archive, std::uint32_t fragment) {
+void expectEntriesExpand(const Archive& archive, bool buffered) {
     std::string dir = corpusDir();
     if (dir.empty()) GTEST_SKIP() << "corpus not found at " << SFX_CORPUS_DIR;
     std::vector<Entry> entries = readArchive(dir + "/" + archive.file);
@@ -61,9 +61,9 @@ void expectEntriesExpand(const Archive& archive, std::uint32_t fragment) {
         EXPECT_EQ(expected.method, methodName(entry.method));
 
         Decoder decoder = decoderFor(entry);
-        test::MemoryInput memory(entry.data, fragment);
-        stream::BufferedInput buffered(&memory, 100);
-        stream::Input& input = fragment == 0 ? static_cast<stream::Input&>(memory) : buffered;
+        test::MemoryInput memory(entry.data);
+        stream::BufferedInput buffer(&memory, 100);
+        stream::Input& input = buffered ? static_cast<stream::Input&>(buffer) : memory;
         test::MemoryOutput output;
         std::uint64_t written = 0;
         try {
@@ -85,10 +85,10 @@ void expectEntriesExpand(const Archive& archive, std::uint32_t fragment) {
     EXPECT_EQ(checked, archive.legacyEntries);
 }
 
-TEST_P(LegacyConformance, EveryEntryExpandsExactly) { expectEntriesExpand(GetParam(), 0); }
+TEST_P(LegacyConformance, EveryEntryExpandsExactly) { expectEntriesExpand(GetParam(), false); }
 
 TEST_P(LegacyConformance, EveryEntryExpandsThroughABufferedInput) {
-    expectEntriesExpand(GetParam(), 7);
+    expectEntriesExpand(GetParam(), true);
 }
 
 std::string archiveName(const testing::TestParamInfo<Archive>& info) {
