@@ -8,6 +8,8 @@
 #include "streams/input.h"
 #include "streams/output.h"
 
+namespace algorithm::zip {
+
 namespace {
 
 constexpr const char* kModule = "ImplodeDecompressor";
@@ -46,7 +48,7 @@ constexpr ValueTables kValues;
     throw algorithm::Exception("unexpected end of compressed data", kModule);
 }
 
-std::uint32_t take(algorithm::zip::BitReader& bits, std::uint32_t n) {
+std::uint32_t take(BitReader& bits, std::uint32_t n) {
     std::int32_t value = bits.getBits(n);
     if (value < 0) endOfData();
     return static_cast<std::uint32_t>(value);
@@ -56,7 +58,7 @@ std::uint32_t take(algorithm::zip::BitReader& bits, std::uint32_t n) {
 // the end of the data a lookup may reach beyond it while the code itself
 // does not; the reader then supplies zero bits, which are looked up like
 // any others.  Whether the code used any of them shows in pastEnd().
-std::uint32_t peekCode(algorithm::zip::BitReader& bits, unsigned n) {
+std::uint32_t peekCode(BitReader& bits, unsigned n) {
     std::int32_t code = bits.peekInverted(n);
     if (code >= 0) return static_cast<std::uint32_t>(code);
     return ~bits.peekBits(n) & ((1u << n) - 1);
@@ -87,7 +89,7 @@ void readTreeLengths(stream::Input& input, unsigned* lengths, std::uint32_t symb
 
 // One decoding table made from a tree description.
 struct ImplodeDecompressor::Tree {
-    algorithm::zip::HuftTables table;  // first-level table; released with the tree
+    HuftTables table;  // first-level table; released with the tree
     int lookupBits = 0;                // bits indexing the first level
     const char* badCode = nullptr;     // message for a code the tree does not have
 };
@@ -120,9 +122,9 @@ struct TreeShape {
 void readTree(stream::Input& input, const TreeShape& shape, ImplodeDecompressor::Tree& tree) {
     unsigned lengths[ImplodeDecompressor::kLiteralSymbols];
     readTreeLengths(input, lengths, shape.symbols, shape.badTree);
-    algorithm::zip::HuftEntry* table = nullptr;
+    HuftEntry* table = nullptr;
     tree.lookupBits = shape.lookupBits;
-    algorithm::zip::huft_build(lengths, shape.symbols, shape.simple, shape.bases,
+    huft_build(lengths, shape.symbols, shape.simple, shape.bases,
                                shape.extraBits, table, tree.lookupBits);
     tree.table.reset(table);
     tree.badCode = shape.badCode;
@@ -131,9 +133,7 @@ void readTree(stream::Input& input, const TreeShape& shape, ImplodeDecompressor:
 // Format notes: codes longer than the first level continue in sub-tables,
 // each indexed by the next (e - 16) bits; e = 99 marks the codes that no
 // symbol has (an incomplete tree).
-const algorithm::zip::HuftEntry& decodeSymbol(algorithm::zip::BitReader& bits,
-                                              const ImplodeDecompressor::Tree& tree) {
-    using algorithm::zip::HuftEntry;
+const HuftEntry& decodeSymbol(BitReader& bits, const ImplodeDecompressor::Tree& tree) {
     const HuftEntry* entry = tree.table.get() + peekCode(bits, tree.lookupBits);
     while (entry->e > HuftEntry::kLinkBase) {
         if (entry->e == HuftEntry::kInvalid) throw algorithm::Exception(tree.badCode, kModule);
@@ -152,7 +152,7 @@ const algorithm::zip::HuftEntry& decodeSymbol(algorithm::zip::BitReader& bits,
 // the coded length, which for symbol 63 continues with 8 raw bits.  The
 // format has no end marker, so the end of the data before count bytes is
 // an error: nothing decoded from supplied zero bits is used.
-void ImplodeDecompressor::expand(algorithm::zip::BitReader& bits, const Trees& trees,
+void ImplodeDecompressor::expand(BitReader& bits, const Trees& trees,
                                  stream::Output& output, std::uint64_t count) {
     const unsigned lowDistanceBits = largeDictionary_ ? 7 : 6;
     std::uint64_t remaining = count;
@@ -166,7 +166,7 @@ void ImplodeDecompressor::expand(algorithm::zip::BitReader& bits, const Trees& t
         } else {
             std::uint32_t low = take(bits, lowDistanceBits);
             std::uint32_t distance = decodeSymbol(bits, trees.distance).v.n + low;
-            const algorithm::zip::HuftEntry& lengthSymbol = decodeSymbol(bits, trees.length);
+            const HuftEntry& lengthSymbol = decodeSymbol(bits, trees.length);
             std::uint32_t length = lengthSymbol.v.n;
             if (lengthSymbol.e != 0) length += take(bits, lengthSymbol.e);
             if (bits.pastEnd()) endOfData();
@@ -196,10 +196,12 @@ std::uint64_t ImplodeDecompressor::process(stream::Input& input, stream::Output&
              trees.distance);
 
     // The bit stream begins at the byte after the last tree description.
-    algorithm::zip::BitReader bits(&input, algorithm::zip::BitReader::EndPolicy::kSupplyZeros);
+    BitReader bits(&input, BitReader::EndPolicy::kSupplyZeros);
     window_.restart();
     expand(bits, trees, output, count);
     window_.writeRest(output);
     output.flush();
     return output.tell() - start;
 }
+
+}  // namespace algorithm::zip

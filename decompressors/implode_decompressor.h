@@ -17,9 +17,8 @@
 #include "streams/transform.h"
 
 namespace algorithm::zip {
+
 class BitReader;
-struct HuftEntry;
-}
 
 class ImplodeDecompressor : public stream::Transform {
 public:
@@ -47,5 +46,7 @@ private:
 
     bool literalTree_;      // literals are coded with a tree (else 8 raw bits)
     bool largeDictionary_;  // 8 KiB dictionary, 7 low distance bits (else 4 KiB, 6 bits)
-    algorithm::zip::SlidingWindow<kWindowSize> window_;  // history, also the output buffer
+    SlidingWindow<kWindowSize> window_;  // history, also the output buffer
 };
+
+}  // namespace algorithm::zip

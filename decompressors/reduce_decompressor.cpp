@@ -8,6 +8,8 @@
 #include "streams/input.h"
 #include "streams/output.h"
 
+namespace algorithm::zip {
+
 namespace {
 
 constexpr const char* kModule = "ReduceDecompressor";
@@ -43,7 +45,7 @@ std::uint8_t indexBitsFor(std::uint32_t size) {
 }
 
 // A bit field of the stream; the end of the data is never taken as a value.
-std::uint32_t take(algorithm::zip::BitReader& bits, std::uint32_t n) {
+std::uint32_t take(BitReader& bits, std::uint32_t n) {
     std::int32_t value = bits.getBits(n);
     if (value < 0) endOfData();
     return static_cast<std::uint32_t>(value);
@@ -66,7 +68,7 @@ ReduceDecompressor::~ReduceDecompressor() = default;
 // Format notes: the sets are sent for the byte values 255 down to 0, each
 // as a 6-bit size followed by that many 8-bit members (APPNOTE, "Expanding
 // Reduced Files").
-void ReduceDecompressor::readFollowerSets(algorithm::zip::BitReader& bits) {
+void ReduceDecompressor::readFollowerSets(BitReader& bits) {
     for (int x = 255; x >= 0; --x) {
         FollowerSet& set = followers_[x];
         set.size = static_cast<std::uint8_t>(take(bits, 6));
@@ -81,7 +83,7 @@ void ReduceDecompressor::readFollowerSets(algorithm::zip::BitReader& bits) {
 // sent raw; otherwise a 1 bit announces a raw byte and a 0 bit an index
 // into the set.  An index beyond the set cannot come from an encoder; it is
 // taken as the byte 0 rather than read outside the set.
-std::uint8_t ReduceDecompressor::nextByte(algorithm::zip::BitReader& bits,
+std::uint8_t ReduceDecompressor::nextByte(BitReader& bits,
                                           std::uint8_t previous) {
     const FollowerSet& set = followers_[previous];
     if (set.size == 0 || take(bits, 1) != 0) return static_cast<std::uint8_t>(take(bits, 8));
@@ -98,7 +100,7 @@ std::uint8_t ReduceDecompressor::nextByte(algorithm::zip::BitReader& bits,
 std::uint64_t ReduceDecompressor::process(stream::Input& input, stream::Output& output,
                                           std::uint64_t count) {
     std::uint64_t start = output.tell();
-    algorithm::zip::BitReader bits(&input, algorithm::zip::BitReader::EndPolicy::kStop);
+    BitReader bits(&input, BitReader::EndPolicy::kStop);
     readFollowerSets(bits);
 
     enum class State { literal, afterEscape, extraLength, distance };
@@ -149,3 +151,5 @@ std::uint64_t ReduceDecompressor::process(stream::Input& input, stream::Output& 
     output.flush();
     return output.tell() - start;
 }
+
+}  // namespace algorithm::zip

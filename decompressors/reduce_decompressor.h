@@ -20,8 +20,8 @@
 #include "streams/transform.h"
 
 namespace algorithm::zip {
+
 class BitReader;
-}
 
 class ReduceDecompressor : public stream::Transform {
 public:
@@ -52,6 +52,8 @@ private:
     std::uint8_t lengthMask_;                     // low bits of V that carry the length
     std::uint8_t distanceShift_;                  // V shifted right by this ...
     std::uint8_t distanceMask_;                   // ... and masked gives the high distance bits
-    algorithm::zip::SlidingWindow<kWindowSize> window_;  // history, also the output buffer
+    SlidingWindow<kWindowSize> window_;  // history, also the output buffer
     std::unique_ptr<FollowerSet[]> followers_;    // follower set of each byte value
 };
+
+}  // namespace algorithm::zip

@@ -5,6 +5,8 @@
 #include "streams/limited_input.h"
 #include "streams/output.h"
 
+namespace algorithm::zip {
+
 namespace {
 
 constexpr const char* kModule = "ShrinkDecompressor";
@@ -101,7 +103,7 @@ std::uint64_t ShrinkDecompressor::process(stream::Input& input, stream::Output& 
                                           std::uint64_t count) {
     std::uint64_t start = output.tell();
     stream::LimitedInput limited(&input, count);
-    algorithm::zip::BitReader bits(&limited, algorithm::zip::BitReader::EndPolicy::kStop);
+    BitReader bits(&limited, BitReader::EndPolicy::kStop);
     resetTables();
 
     std::int32_t first = bits.getBits(codeSize_);
@@ -139,3 +141,5 @@ std::uint64_t ShrinkDecompressor::process(stream::Input& input, stream::Output& 
     output.flush();
     return output.tell() - start;
 }
+
+}  // namespace algorithm::zip

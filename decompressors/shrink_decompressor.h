@@ -16,8 +16,8 @@
 #include "streams/transform.h"
 
 namespace algorithm::zip {
+
 class BitReader;
-}
 
 class ShrinkDecompressor : public stream::Transform {
 public:
@@ -56,3 +56,5 @@ private:
     std::uint32_t previousCode_ = 0;              // the code decoded last
     std::uint8_t finalByte_ = 0;                  // first byte of the string decoded last
 };
+
+}  // namespace algorithm::zip
