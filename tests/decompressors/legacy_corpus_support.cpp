@@ -178,13 +178,13 @@ bool isLegacyMethod(std::uint16_t method) { return method >= 1 && method <= 6; }
 Decoder decoderFor(const Entry& entry) {
     Decoder decoder;
     if (entry.method == 1) {
-        decoder.transform = std::make_unique<ShrinkDecompressor>();
+        decoder.transform = std::make_unique<algorithm::zip::ShrinkDecompressor>();
         decoder.count = entry.compressedSize;
     } else if (entry.method >= 2 && entry.method <= 5) {
-        decoder.transform = std::make_unique<ReduceDecompressor>(entry.method - 1);
+        decoder.transform = std::make_unique<algorithm::zip::ReduceDecompressor>(entry.method - 1);
         decoder.count = entry.size;
     } else if (entry.method == 6) {
-        decoder.transform = std::make_unique<ImplodeDecompressor>((entry.flags & 4) != 0,
+        decoder.transform = std::make_unique<algorithm::zip::ImplodeDecompressor>((entry.flags & 4) != 0,
                                                                   (entry.flags & 2) != 0);
         decoder.count = entry.size;
     }

@@ -73,7 +73,7 @@ Bytes expand(const Case& c, WriteLogOutput& output) {
         bits.putBytes(c.body);
     }
     test::MemoryInput input(bits.bytes());
-    ReduceDecompressor decompressor(c.factor);
+    algorithm::zip::ReduceDecompressor decompressor(c.factor);
     std::uint64_t written = decompressor.process(input, output, c.count);
     EXPECT_EQ(written, output.bytes.size());
     return output.bytes;
@@ -141,17 +141,17 @@ TEST(ReduceDecompressor, CountZeroWritesNothingOnce) {
 
 TEST(ReduceDecompressor, WritesWholeWindowsThenTheRest) {
     for (std::uint32_t extra : {0u, 5u}) {
-        Bytes data = history(ReduceDecompressor::kWindowSize + extra);
+        Bytes data = history(algorithm::zip::ReduceDecompressor::kWindowSize + extra);
         Case c{"", 4, {}, data, nullptr, data.size(), data};
         WriteLogOutput output;
         EXPECT_EQ(expand(c, output), data);
-        EXPECT_EQ(output.writes, (std::vector<std::uint32_t>{ReduceDecompressor::kWindowSize, extra}));
+        EXPECT_EQ(output.writes, (std::vector<std::uint32_t>{algorithm::zip::ReduceDecompressor::kWindowSize, extra}));
     }
 }
 
 TEST(ReduceDecompressor, MatchesReachAcrossTheWindowEdge) {
     // A run that starts 2 bytes before the window's end and wraps round it.
-    Bytes data = history(ReduceDecompressor::kWindowSize - 2);
+    Bytes data = history(algorithm::zip::ReduceDecompressor::kWindowSize - 2);
     Bytes body = concat(data, {144, 0x0F, 0x20, 0x00});
     Bytes expected = concat(data, Bytes(15 + 0x20 + 3, data.back()));
     Case c{"", 4, {}, body, nullptr, expected.size(), expected};
@@ -179,7 +179,7 @@ TEST_P(ReduceTruncation, FailsAsCorruptData) {
     stream.resize(std::min(GetParam().keepBytes, stream.size()));
     test::MemoryInput input(stream);
     WriteLogOutput output;
-    ReduceDecompressor decompressor(4);
+    algorithm::zip::ReduceDecompressor decompressor(4);
     EXPECT_THROW(decompressor.process(input, output, GetParam().count), algorithm::Exception);
 }
 

@@ -36,7 +36,7 @@ std::vector<Code> nineBit(std::initializer_list<std::uint32_t> codes) {
 
 std::string expand(const Bytes& stream, std::uint64_t count, WriteLogOutput& output) {
     test::MemoryInput input(stream);
-    ShrinkDecompressor decompressor;
+    algorithm::zip::ShrinkDecompressor decompressor;
     std::uint64_t written = decompressor.process(input, output, count);
     EXPECT_EQ(written, output.bytes.size());
     return std::string(output.bytes.begin(), output.bytes.end());
