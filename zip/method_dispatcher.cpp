@@ -1,5 +1,8 @@
 #include "zip/method_dispatcher.h"
 
+#include "decompressors/imploded_decoder.h"
+#include "decompressors/reduced_decoder.h"
+#include "decompressors/shrunk_decoder.h"
 #include "streams/stored_decoder.h"
 #include "zip/local_header.h"
 
@@ -15,6 +18,19 @@ std::unique_ptr<EntryDecoder> makeEntryDecoder(morva5::Unpacker& unpacker,
     switch (localHeader.method) {
     case kMethodStored:
         decoder = std::make_unique<StoredDecoder>(unpacker);
+        break;
+    case kMethodShrunk:
+        decoder = std::make_unique<ShrunkDecoder>(unpacker);
+        break;
+    case kMethodReducedFirst:
+    case kMethodReducedFirst + 1:
+    case kMethodReducedFirst + 2:
+    case kMethodReducedLast:
+        decoder = std::make_unique<ReducedDecoder>(
+            unpacker, localHeader.method - kMethodReducedFirst + 1);
+        break;
+    case kMethodImploded:
+        decoder = std::make_unique<ImplodedDecoder>(unpacker, localHeader.flags);
         break;
     default:
         return nullptr;
