@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "file_system/file_time.h"
@@ -219,6 +221,58 @@ TEST(Platform, LocalFileTimeToUtcIsAWholeNumberOfQuarterHours) {
     EXPECT_LE(offset < 0 ? -offset : offset, 14 * 3600 * 10000000LL);
 }
 
+#ifndef _WIN32
+// The C library follows TZ; Win32 takes its zone from the system.
+class InTimeZone {
+public:
+    explicit InTimeZone(const char* zone) {
+        const char* old = std::getenv("TZ");
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~InTimeZone() {
+        if (hadOld_) {
+            setenv("TZ", old_.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+TEST(Platform, LocalFileTimeToUtcFollowsTheZone) {
+    std::uint64_t local = 0, utc = 0;
+    ASSERT_TRUE(platform::dosDateTimeToLocalFileTime(0x2B4B, 0x8196, local));
+    {
+        InTimeZone zone("UTC-2");  // POSIX signs: two hours east of UTC
+        ASSERT_TRUE(platform::localFileTimeToUtc(local, utc));
+        EXPECT_EQ(utc, io::secondsToFileTime(1002816764u - 2 * 3600));  // 14:12:44 UTC
+    }
+    {
+        // Daylight saving is the library's to decide, from the date itself.
+        InTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+        std::uint64_t summer = 0, winter = 0;
+        ASSERT_TRUE(platform::dosDateTimeToLocalFileTime((21 << 9) | (7 << 5) | 1, 12 << 11, summer));
+        ASSERT_TRUE(platform::localFileTimeToUtc(summer, utc));
+        EXPECT_EQ(summer - utc, 2 * 3600 * 10000000ULL);
+        ASSERT_TRUE(platform::dosDateTimeToLocalFileTime((21 << 9) | (1 << 5) | 1, 12 << 11, winter));
+        ASSERT_TRUE(platform::localFileTimeToUtc(winter, utc));
+        EXPECT_EQ(winter - utc, 1 * 3600 * 10000000ULL);
+    }
+    {
+        InTimeZone zone("UTC0");
+        ASSERT_TRUE(platform::localFileTimeToUtc(local + 1234, utc));
+        EXPECT_EQ(utc, local + 1234);
+    }
+}
+#endif
+
 TEST(Platform, SystemFolders) {
     std::string text;
     ASSERT_TRUE(platform::moduleFileName(text));
@@ -230,6 +284,18 @@ TEST(Platform, SystemFolders) {
     EXPECT_FALSE(text.empty());
     ASSERT_TRUE(platform::systemFolder(text));
     EXPECT_FALSE(text.empty());
+}
+
+TEST(Platform, TheTestProgramCarriesNoDataResource) {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+    EXPECT_FALSE(platform::findDataResource("DESTINATION", data, size));
+}
+
+TEST(Platform, TheTickCountDoesNotGoBack) {
+    std::uint32_t first = platform::tickCount();
+    std::uint32_t second = platform::tickCount();
+    EXPECT_LT(static_cast<std::uint32_t>(second - first), 60000u);  // modulo 2^32
 }
 
 TEST(Platform, ALibraryThatIsNowhereIsNotLoaded) {
