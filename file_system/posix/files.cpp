@@ -118,7 +118,9 @@ bool deleteFile(const std::string& name) { return ::unlink(name.c_str()) == 0; }
 
 bool mapFile(const std::string& name, FileMapping& mapping) {
     mapping = FileMapping{};
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking so that a FIFO is refused below instead of waited for;
+    // a regular file reads the same either way.
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
