@@ -1,0 +1,352 @@
+// Output creation of the format reader: where an entry goes below the
+// destination, and how files and folders are made there without
+// overwriting anything.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/exceptions.h"
+#include "engine/format_reader.h"
+#include "engine/unpacker.h"
+#include "file_system/file.h"
+#include "file_system/path.h"
+#include "file_system/platform.h"
+#include "file_system/temporary_folder.h"
+
+namespace {
+
+using io::test::native;
+
+constexpr bool kWindows = io::platform::kSeparator == '\\';
+
+class Reader : public morva5::FormatReader {
+public:
+    using FormatReader::FormatReader;
+};
+
+struct NameJournal {
+    std::vector<std::string> names;
+    static bool listen(const char* path, void* self) {
+        static_cast<NameJournal*>(self)->names.emplace_back(path);
+        return true;
+    }
+};
+
+class OutputCreation : public testing::Test {
+protected:
+    OutputCreation() : reader(unpacker, 0) {
+        unpacker.setDestination(folder.path());
+        unpacker.events().outputNameChanged.add(&NameJournal::listen, &journal);
+    }
+
+    // Resolves and creates a file entry the way the Zip reader does; returns
+    // the path created.
+    std::string extractFile(const std::string& entry, const std::string& contents = "new") {
+        std::string path = reader.resolveOutputName(entry);
+        io::File file;
+        reader.createOutputFile(file, path, 256);
+        file.write(contents.data(), static_cast<std::uint32_t>(contents.size()));
+        file.close();
+        return path;
+    }
+
+    std::string extractFolder(const std::string& entry) {
+        std::string path = reader.resolveOutputName(entry);
+        reader.createOutputFolder(path, 256);
+        return path;
+    }
+
+    std::string under(const std::string& relative) const { return folder / relative; }
+
+    io::test::TemporaryFolder folder;
+    morva5::Unpacker unpacker;
+    Reader reader;
+    NameJournal journal;
+};
+
+template <typename F>
+std::string failureOf(F&& f) {
+    try {
+        f();
+    } catch (const un::exception& e) {
+        return e.module() + ": " + e.message();
+    }
+    return "no exception";
+}
+
+// resolveOutputName alone, with nothing in the destination.
+struct ResolveCase {
+    const char* name;
+    std::string entry;
+    std::string path;         // relative to the destination, "|" for the separator
+    std::string windowsPath;  // where Windows naming rules give another path ("" if the same)
+};
+
+class ResolveOutputName : public OutputCreation, public testing::WithParamInterface<ResolveCase> {};
+
+TEST_P(ResolveOutputName, PathBelowTheDestination) {
+    const ResolveCase& c = GetParam();
+    const std::string& expected = kWindows && !c.windowsPath.empty() ? c.windowsPath : c.path;
+    EXPECT_EQ(reader.resolveOutputName(c.entry), under(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolveOutputName,
+    testing::Values(
+        ResolveCase{"nested", "a/b/c.txt", "a|b|c.txt", ""},
+        ResolveCase{"backslashSeparates", "a\\b.txt", "a|b.txt", ""},
+        ResolveCase{"dotDotRemoved", "../../x.txt", "x.txt", ""},
+        ResolveCase{"dotDotInside", "a/../b/..", "a|b", ""},
+        // Nothing left: the destination itself, which exists.
+        ResolveCase{"onlyDotDot", "..", "_1", ""},
+        ResolveCase{"dotDotBackslash", "..\\..\\x.txt", "x.txt", ""},
+        // Windows: drive colons and streams removed, devices renamed.
+        ResolveCase{"driveLetter", "C:/x.txt", "C:|x.txt", "C|x.txt"},
+        ResolveCase{"stream", "a.txt:hidden", "a.txt:hidden", "a.txthidden"},
+        ResolveCase{"device", "aux.txt", "aux.txt", "_aux.txt"},
+        ResolveCase{"deviceBare", "NUL", "NUL", "_NUL"},
+        ResolveCase{"deviceLowerInFolder", "sub/com1.log", "sub|com1.log", "sub|_com1.log"},
+        ResolveCase{"deviceFolder", "lpt9/x", "lpt9|x", "_lpt9|x"},
+        ResolveCase{"notADevice", "console.txt", "console.txt", ""},
+        ResolveCase{"com10NotADevice", "com10", "com10", ""}),
+    [](const testing::TestParamInfo<ResolveCase>& info) { return info.param.name; });
+
+TEST_F(OutputCreation, NewNestedFileGetsItsParentsAndNoRename) {
+    unpacker.setDestination(folder.path());  // no final separator
+    EXPECT_EQ(extractFile("a/b/c.txt"), under("a|b|c.txt"));
+    EXPECT_TRUE(io::Path::isFolder(under("a|b")));
+    EXPECT_EQ(folder.readFile(under("a|b|c.txt")), "new");
+    EXPECT_TRUE(journal.names.empty());
+}
+
+TEST_F(OutputCreation, DestinationWithFinalSeparator) {
+    unpacker.setDestination(folder.path() + io::platform::kSeparator);
+    EXPECT_EQ(reader.resolveOutputName("x"), under("x"));
+}
+
+TEST_F(OutputCreation, ExistingTopLevelFolderGetsANumberedSiblingForAllItsEntries) {
+    io::Path::createFolder(under("a"));
+    folder.writeFile(under("a|keep.txt"), "old");
+    EXPECT_EQ(extractFile("a/b/c.txt"), under("a_1|b|c.txt"));
+    EXPECT_EQ(extractFile("a/d.txt"), under("a_1|d.txt"));
+    EXPECT_EQ(extractFile("a/keep.txt"), under("a_1|keep.txt"));
+    EXPECT_EQ(folder.readFile(under("a|keep.txt")), "old");
+    // The renaming is decided in resolveOutputName, not announced.
+    EXPECT_TRUE(journal.names.empty());
+}
+
+TEST_F(OutputCreation, TopLevelFolderMadeByThisPassKeepsItsName) {
+    EXPECT_EQ(extractFile("a/x.txt"), under("a|x.txt"));
+    EXPECT_EQ(extractFile("a/y.txt"), under("a|y.txt"));
+}
+
+TEST_F(OutputCreation, ClearedMapMeansTheNextPassRenames) {
+    extractFile("a/x.txt");
+    reader.clearTopLevelNames();
+    EXPECT_EQ(reader.resolveOutputName("a/y.txt"), under("a_1|y.txt"));
+}
+
+TEST_F(OutputCreation, TakenFileNameGetsTheFirstFreeVariantAndIsAnnounced) {
+    folder.writeFile(under("readme.txt"), "old");
+    folder.writeFile(under("notes.txt"), "old");
+    folder.writeFile(under("notes_1.txt"), "old");
+    EXPECT_EQ(reader.resolveOutputName("readme.txt"), under("readme.txt"));
+    EXPECT_EQ(extractFile("readme.txt"), under("readme_1.txt"));
+    EXPECT_EQ(extractFile("notes.txt"), under("notes_2.txt"));
+    EXPECT_EQ(journal.names,
+              (std::vector<std::string>{under("readme_1.txt"), under("notes_2.txt")}));
+    EXPECT_EQ(folder.readFile(under("readme.txt")), "old");
+    EXPECT_EQ(folder.readFile(under("notes_1.txt")), "old");
+}
+
+TEST_F(OutputCreation, ForbiddenCharactersAreRemovedThenConflictsResolved) {
+    EXPECT_EQ(extractFile("what?.txt"), under("what.txt"));
+    EXPECT_EQ(extractFile("wh*at?.txt"), under("what_1.txt"));
+    EXPECT_EQ(journal.names, (std::vector<std::string>{under("what.txt"), under("what_1.txt")}));
+}
+
+TEST_F(OutputCreation, LeadingSlashGoesToANumberedFolderInsideTheDestination) {
+    EXPECT_EQ(extractFile("/abs/x.txt"), under("_1|abs|x.txt"));
+    EXPECT_EQ(extractFile("/abs/y.txt"), under("_1|abs|y.txt"));
+}
+
+TEST_F(OutputCreation, DriveLetterEntry) {
+    const std::string path = extractFile("C:/x.txt");
+    if (kWindows) {
+        // The colon would name a drive or a stream: it is removed.
+        EXPECT_EQ(path, under("C|x.txt"));
+        EXPECT_EQ(journal.names, (std::vector<std::string>{under("C|x.txt")}));
+    } else {
+        // An ordinary character here.
+        EXPECT_EQ(path, under("C:|x.txt"));
+        EXPECT_TRUE(journal.names.empty());
+    }
+}
+
+// Windows device names and streams never reach the system as such.
+struct DeviceCase {
+    const char* name;
+    std::string entry;
+    std::string windowsPath;
+};
+
+class DeviceEntries : public OutputCreation, public testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceEntries, BecomePlainFilesBelowTheDestination) {
+    const DeviceCase& c = GetParam();
+    const std::string path = extractFile(c.entry, "data");
+    if (!kWindows) {
+        EXPECT_EQ(path, under(native(c.entry)));
+        EXPECT_TRUE(journal.names.empty());
+        return;
+    }
+    EXPECT_EQ(path, under(c.windowsPath));
+    EXPECT_EQ(journal.names, (std::vector<std::string>{under(c.windowsPath)}));
+    EXPECT_EQ(folder.readFile(path), "data");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceEntries,
+    testing::Values(DeviceCase{"aux", "aux.txt", "_aux.txt"},
+                    DeviceCase{"nul", "nul.txt", "_nul.txt"},
+                    DeviceCase{"conUpper", "CON", "_CON"},
+                    DeviceCase{"prnTwoDots", "Prn.tar.gz", "_Prn.tar.gz"},
+                    DeviceCase{"com1InFolder", "sub/COM1.log", "sub|_COM1.log"},
+                    DeviceCase{"lpt1Folder", "LPT1/x.txt", "_LPT1|x.txt"},
+                    DeviceCase{"trailingBlank", "con .log", "_con .log"},
+                    DeviceCase{"stream", "a.txt:secret", "a.txtsecret"},
+                    DeviceCase{"streamOnDevice", "nul:x", "nulx"},
+                    DeviceCase{"deviceAfterColon", "x:aux", "xaux"}),
+    [](const testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
+
+TEST_F(OutputCreation, DestinationItselfIsNotMadeSafe) {
+    // On Windows the destination carries a drive colon; it stays.
+    const std::string path = extractFile("f.txt");
+    EXPECT_EQ(path.substr(0, folder.path().size()), folder.path());
+    EXPECT_TRUE(journal.names.empty());
+}
+
+TEST_F(OutputCreation, OverLongPathIsCutTo260KeepingItsExtension) {
+    const std::string prefix = under("d") + io::platform::kSeparator;
+    const std::string base(300 - prefix.size() - 4, 'x');
+    const std::string path = extractFile("d/" + base + ".txt");
+    EXPECT_EQ(path.size(), 260u);
+    EXPECT_EQ(path.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(path.substr(256), ".txt");
+    EXPECT_EQ(journal.names, (std::vector<std::string>{path}));
+    EXPECT_EQ(folder.readFile(path), "new");
+}
+
+TEST_F(OutputCreation, CutPathThatIsTakenGetsAFreeVariantWithinTheLimit) {
+    const std::string prefix = under("d") + io::platform::kSeparator;
+    const std::string entry = "d/" + std::string(300 - prefix.size() - 4, 'x') + ".txt";
+    const std::string first = extractFile(entry, "first");
+    const std::string second = extractFile(entry, "second");
+    EXPECT_NE(first, second);
+    EXPECT_LE(second.size(), 260u);
+    EXPECT_EQ(second.substr(second.size() - 4), ".txt");
+    EXPECT_EQ(folder.readFile(first), "first");
+    EXPECT_EQ(folder.readFile(second), "second");
+}
+
+TEST_F(OutputCreation, FolderEntries) {
+    EXPECT_EQ(extractFolder("docs"), under("docs"));
+    EXPECT_TRUE(io::Path::isFolder(under("docs")));
+    // A folder entry whose folder the files before it made gets an empty
+    // numbered sibling: name fixing never reuses an existing path.
+    extractFile("pics/a.png");
+    EXPECT_EQ(extractFolder("pics"), under("pics_1"));
+    EXPECT_TRUE(io::Path::isFolder(under("pics_1")));
+    EXPECT_EQ(journal.names, (std::vector<std::string>{under("pics_1")}));
+    EXPECT_EQ(extractFolder("a/b/c"), under("a|b|c"));
+    EXPECT_TRUE(io::Path::isFolder(under("a|b")));
+}
+
+TEST_F(OutputCreation, FolderWithZeroAttemptsFailsAtOnce) {
+    std::string path = reader.resolveOutputName("docs");
+    EXPECT_EQ(failureOf([&] { reader.createOutputFolder(path, 0); }),
+              "Output: cannot create an output file in morva5::FormatReader::createOutputFolder()");
+    EXPECT_FALSE(io::Path::exists(under("docs")));
+}
+
+TEST_F(OutputCreation, FolderThatCannotBeMadeFailsWithTheFileSystemMessage) {
+    folder.writeFile(under("plain"), "a file in the way");
+    std::string path = under("plain|sub");
+    EXPECT_EQ(failureOf([&] { reader.createOutputFolder(path, 256); }),
+              "Output: cannot create (directory) " + under("plain"));
+}
+
+TEST_F(OutputCreation, FileBelowAFileFailsWithTheFileSystemMessage) {
+    folder.writeFile(under("plain"), "a file in the way");
+    std::string path = reader.resolveOutputName("plain/x.txt");
+    EXPECT_EQ(path, under("plain|x.txt"));
+    io::File file;
+    EXPECT_EQ(failureOf([&] { reader.createOutputFile(file, path, 256); }),
+              "Output: cannot create (directory) " + under("plain"));
+}
+
+TEST_F(OutputCreation, FileWithZeroAttemptsFailsAndCreatesNothing) {
+    std::string path = reader.resolveOutputName("x.txt");
+    io::File file;
+    EXPECT_EQ(failureOf([&] { reader.createOutputFile(file, path, 0); }),
+              "Output: cannot create an output file in morva5::FormatReader::createOutputFile()");
+    EXPECT_FALSE(io::Path::exists(under("x.txt")));
+}
+
+TEST_F(OutputCreation, TopLevelTableComparesBytesExactly) {
+    extractFile("A/x");
+    const std::string path = reader.resolveOutputName("a/y");
+    // Where names ignore case, a finds the folder A made, which is not in
+    // the table under that spelling, and is renamed.
+    if (io::Path::isFolder(under("a"))) {
+        EXPECT_EQ(path, under("a_1|y"));
+    } else {
+        EXPECT_EQ(path, under("a|y"));
+    }
+}
+
+TEST_F(OutputCreation, ExistingTopLevelFileIsLeftToFileCreation) {
+    folder.writeFile(under("top"), "old");
+    EXPECT_EQ(reader.resolveOutputName("top"), under("top"));
+    EXPECT_EQ(extractFile("top"), under("top_1"));
+    EXPECT_EQ(folder.readFile(under("top")), "old");
+}
+
+}  // namespace
+
+namespace {
+
+// Names that try to climb out of the destination.
+class EscapingEntries : public OutputCreation, public testing::WithParamInterface<const char*> {};
+
+TEST_P(EscapingEntries, StayBelowTheDestination) {
+    const std::string marker = "escape-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    std::string entry = GetParam();
+    const std::size_t at = entry.find('@');
+    entry.replace(at, 1, marker);
+    std::string parent = folder / "..";
+    io::Path::absoluteName(parent);
+    try {
+        const std::string path = extractFile(entry, "data");
+        // What the system makes of the path, "." and ".." and trailing
+        // blanks and dots included.
+        std::string absolute = path;
+        io::Path::absoluteName(absolute);
+        const std::string inside = folder.path() + io::platform::kSeparator;
+        EXPECT_EQ(absolute.substr(0, inside.size()), inside) << path;
+        EXPECT_EQ(folder.readFile(path), "data");
+    } catch (const vellox5::exception::Output&) {
+        // Windows refuses a component such as ".. " (it trims the blank of a
+        // last component only); refusing is safe too.
+        EXPECT_TRUE(kWindows) << entry;
+    }
+    EXPECT_FALSE(io::Path::exists(parent + io::platform::kSeparator + marker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EscapingEntries,
+                         testing::Values("../@", "..\\@", "../../@", "a/../../@", "./../@",
+                                         ".. /@", "..  /@", "../. /@", ".../@", "... /@",
+                                         "a/.. /.. /@", ".. ./@", "/../@", "//@", "\\\\@"));
+
+}  // namespace
