@@ -1,0 +1,14 @@
+// The builder's check that the stub will be able to extract an archive.
+#pragma once
+
+#include <string>
+
+namespace sfx {
+
+// Reads the archive with the engine's Zip reader and lets every entry pass
+// the checks that the reader's decode makes before it extracts anything
+// (single disk, compression method, version needed).  Throws the engine's
+// own exception when one fails.
+void checkArchive(const std::string& path);
+
+}  // namespace sfx

@@ -1,0 +1,30 @@
+#include "front_end/mksfx/self_extractor_writer.h"
+
+#include "engine/exceptions.h"
+#include "front_end/locator/executable_marker.h"
+
+namespace sfx {
+
+std::vector<std::uint8_t> SelfExtractorWriter::separator(std::size_t stubSize) {
+    const std::size_t padding = (kMarkerAlignment - stubSize % kMarkerAlignment) % kMarkerAlignment;
+    std::vector<std::uint8_t> bytes(padding, 0);
+    bytes.insert(bytes.end(), kMarker.bytes, kMarker.bytes + kMarkerLength);
+    return bytes;
+}
+
+void SelfExtractorWriter::write(const std::vector<std::uint8_t>& stub, std::istream& archive,
+                                std::ostream& output) {
+    const std::vector<std::uint8_t> between = separator(stub.size());
+    output.write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));
+    output.write(reinterpret_cast<const char*>(between.data()), static_cast<std::streamsize>(between.size()));
+    std::vector<char> buffer(1 << 16);
+    while (archive && output) {
+        archive.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        output.write(buffer.data(), archive.gcount());
+    }
+    if (archive.bad()) throw un::exception("cannot read the archive", "mksfx");
+    output.flush();
+    if (!output) throw un::exception("cannot write the self-extractor", "mksfx");
+}
+
+}  // namespace sfx

@@ -1,0 +1,28 @@
+// SelfExtractorWriter: lays out a self-extractor file.
+//
+//   the stub, unchanged
+//   zero bytes up to the next multiple of 512
+//   the 32-byte marker
+//   the Zip file, unchanged (its offsets count from the byte after the
+//   marker, which is where an ordinary Zip file's offsets start)
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <vector>
+
+namespace sfx {
+
+class SelfExtractorWriter {
+public:
+    // The padding and marker that follow a stub of stubSize bytes.
+    static std::vector<std::uint8_t> separator(std::size_t stubSize);
+
+    // Writes the whole layout; the archive is copied from where archive
+    // stands to its end.  Throws un::exception (module "mksfx") when
+    // writing fails.
+    static void write(const std::vector<std::uint8_t>& stub, std::istream& archive, std::ostream& output);
+};
+
+}  // namespace sfx

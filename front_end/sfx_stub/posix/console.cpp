@@ -1,0 +1,85 @@
+#include "front_end/sfx_stub/posix/console.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sfx::console {
+namespace {
+
+// Written only by the stub itself and patched by mksfx in the file: the
+// compiler must not take its initial contents for constants.
+StubSettings builtInSettings = defaultStubSettings();
+
+volatile std::sig_atomic_t interruptFlag = 0;  // set by Ctrl-C, never cleared
+
+void onInterrupt(int) { interruptFlag = 1; }
+
+// Turns terminal echo off for its lifetime when standard input is a
+// terminal.
+class EchoOff {
+public:
+    EchoOff() {
+        if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+        termios quiet = saved_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        active_ = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+    }
+    ~EchoOff() {
+        if (!active_) return;
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+        std::fputc('\n', stderr);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    termios saved_{};
+    bool active_ = false;
+};
+
+}  // namespace
+
+const StubSettings& settings() {
+    const StubSettings* record = &builtInSettings;
+    asm volatile("" : "+r"(record));
+    return *record;
+}
+
+bool stepShown(Step step) { return settings().steps[step] != kStepSkipped; }
+
+std::optional<std::string> ask(const std::string& prompt, std::size_t maximum, bool echo) {
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    std::optional<EchoOff> echoOff;
+    if (!echo) echoOff.emplace();
+    std::string line;
+    for (;;) {
+        if (interruptFlag) return std::nullopt;
+        char byte;
+        ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got == 0) return std::nullopt;
+        if (got < 0) {
+            if (errno == EINTR && !interruptFlag) continue;
+            return std::nullopt;
+        }
+        if (byte == '\n') break;
+        if (line.size() < maximum) line += byte;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+void catchInterrupts() {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a waiting prompt wakes up
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool interrupted() { return interruptFlag != 0; }
+
+}  // namespace sfx::console

@@ -1,0 +1,27 @@
+// The Linux stub's console: its built-in settings record, line prompts on
+// standard input and error, and Ctrl-C as the Cancel button.
+#pragma once
+
+#include "front_end/sfx_stub/stub_settings.h"
+
+#include <optional>
+#include <string>
+
+namespace sfx::console {
+
+// The patchable settings record of this binary.
+const StubSettings& settings();
+bool stepShown(Step step);
+
+// Shows prompt on standard error and reads one line from standard input
+// (without its line end), at most maximum bytes of it.  Nothing when the
+// input ends or Ctrl-C interrupts the wait.  With echo false and a terminal
+// as input, the typed characters are not shown.
+std::optional<std::string> ask(const std::string& prompt, std::size_t maximum, bool echo = true);
+
+// Makes Ctrl-C (SIGINT) set the cancel flag instead of ending the process;
+// a prompt that is waiting gives up.
+void catchInterrupts();
+bool interrupted();
+
+}  // namespace sfx::console

@@ -1,0 +1,34 @@
+// The start-up flow of the self-extractor, shared by the Windows stub's
+// WinMain and the Linux stub's main.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sfx {
+
+// Exit codes of the self-extractor.
+enum ExitCode : int {
+    kExitDone = 0,
+    kExitCancelled = 1,
+    kExitFailureShown = 2,
+    kExitOtherFailure = 3,
+};
+
+// Quiet mode is selected by exactly "-q": compared byte for byte, so "-Q",
+// "/q", "-q " and further arguments run interactively.
+bool isQuietCommandLine(const char* commandLine);
+
+// Runs the whole self-extractor for the argument text of the command line
+// and returns the exit code.
+int runSelfExtractor(const char* commandLine);
+
+// The platform's side: the built-in destination setting (the RT_RCDATA
+// resource "DESTINATION" on Windows, the settings record on Linux) and the
+// failure message ("Self-extracting archive", one OK button).
+bool builtInDestination(const std::uint8_t*& data, std::uint32_t& size);
+void showFailure(const std::string& text);
+
+inline constexpr const char* kFailureCaption = "Self-extracting archive";
+
+}  // namespace sfx

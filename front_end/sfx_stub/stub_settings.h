@@ -1,0 +1,56 @@
+// StubSettings: the Linux stub's built-in settings, one fixed-size record
+// inside the binary that mksfx finds by its signature and patches in place
+// (the Linux counterpart of the Windows stub's DESTINATION resource and of
+// its four dialog templates).
+//
+//   offset 0    16 bytes   signature kStubSettingsSignature (NUL-padded)
+//   offset 16   260 bytes  the destination setting (destination_record.h)
+//   offset 276  4 bytes    the steps: confirmation, destination, password,
+//                          progress; 1 shown, 0 skipped
+#pragma once
+
+#include "front_end/sfx_stub/destination_record.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sfx {
+
+enum Step : std::size_t {
+    kConfirmationStep = 0,
+    kDestinationStep = 1,
+    kPasswordStep = 2,
+    kProgressStep = 3,
+    kStepCount = 4,
+};
+
+inline constexpr std::size_t kStubSettingsSignatureLength = 16;
+inline constexpr char kStubSettingsSignature[kStubSettingsSignatureLength] = "sfx-stub-config";
+inline constexpr std::uint8_t kStepShown = 1;
+inline constexpr std::uint8_t kStepSkipped = 0;
+
+struct StubSettings {
+    char signature[kStubSettingsSignatureLength];
+    std::uint8_t destination[kDestinationRecordSize];
+    std::uint8_t steps[kStepCount];
+};
+
+inline constexpr std::size_t kStubSettingsDestinationOffset = 16;
+inline constexpr std::size_t kStubSettingsStepsOffset = 276;
+inline constexpr std::size_t kStubSettingsSize = 280;
+static_assert(offsetof(StubSettings, destination) == kStubSettingsDestinationOffset);
+static_assert(offsetof(StubSettings, steps) == kStubSettingsStepsOffset);
+static_assert(sizeof(StubSettings) == kStubSettingsSize);
+
+// The record as a freshly built stub carries it: the current folder, every
+// step shown.
+constexpr StubSettings defaultStubSettings() {
+    StubSettings settings{};
+    for (std::size_t i = 0; i < kStubSettingsSignatureLength; ++i)
+        settings.signature[i] = kStubSettingsSignature[i];
+    settings.destination[kDestinationCodeOffset] = kCurrentFolder;
+    for (std::size_t i = 0; i < kStepCount; ++i) settings.steps[i] = kStepShown;
+    return settings;
+}
+
+}  // namespace sfx

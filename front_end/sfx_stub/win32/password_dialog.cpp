@@ -1,0 +1,38 @@
+#include "front_end/sfx_stub/password_dialog.h"
+
+#include "engine/exceptions.h"
+#include "front_end/sfx_stub/win32/dialog_templates.h"
+#include "front_end/sfx_stub/win32/resource_ids.h"
+
+namespace {
+
+char passwordBuffer[PasswordDialog::kPasswordSize];
+
+INT_PTR CALLBACK passwordProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        SetFocus(GetDlgItem(dialog, IDC_PASSWORD_EDIT));
+        return FALSE;  // the focus is set
+    }
+    if (message != WM_COMMAND) return FALSE;
+    if (wParam == IDOK) {
+        GetDlgItemTextA(dialog, IDC_PASSWORD_EDIT, passwordBuffer, sizeof passwordBuffer);
+        EndDialog(dialog, sfx::win32::kDialogAccepted);
+        return TRUE;
+    }
+    if (wParam == IDCANCEL) {
+        EndDialog(dialog, sfx::win32::kDialogCancelled);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void PasswordDialog::ask() {
+    if (!sfx::win32::hasDialogTemplate("PASSWORD")) return;
+    if (DialogBoxParamA(sfx::win32::ownModule(), "PASSWORD", nullptr, passwordProcedure, 0) ==
+        sfx::win32::kDialogCancelled)
+        throw vellox5::exception::Evacuation("");
+}
+
+const char* PasswordDialog::password() { return passwordBuffer; }

@@ -1,0 +1,79 @@
+#include "front_end/sfx_stub/progress_window.h"
+
+#include "engine/exceptions.h"
+#include "front_end/sfx_stub/win32/dialog_templates.h"
+#include "front_end/sfx_stub/win32/resource_ids.h"
+
+#include <commctrl.h>
+
+namespace {
+
+HWND window = nullptr;       // the modeless progress dialog, or none
+HWND bar = nullptr;          // the progress bar over control 1010, or none
+std::uint32_t divisor = 0;   // expanded bytes per bar position
+bool cancelFlag = false;     // set by Cancel (or closing the window); never cleared after create
+
+INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        HICON icon = LoadIconA(sfx::win32::ownModule(), "Icon");
+        SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        return TRUE;
+    }
+    // The window stays until the driver destroys it after the extraction.
+    if (message == WM_COMMAND && wParam == IDCANCEL) {
+        cancelFlag = true;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void ProgressWindow::create() {
+    if (!sfx::win32::hasDialogTemplate("PROGRESS")) return;
+    window = CreateDialogParamA(sfx::win32::ownModule(), "PROGRESS", nullptr, progressProcedure, 0);
+    if (window == nullptr) throw vellox5::exception::Evacuation("");
+    ShowWindow(window, SW_SHOW);
+    cancelFlag = false;
+}
+
+void ProgressWindow::destroy() {
+    if (window == nullptr) return;
+    DestroyWindow(window);
+    window = nullptr;
+    bar = nullptr;
+}
+
+void ProgressWindow::start(std::uint32_t total) {
+    if (window != nullptr) {
+        HWND place = GetDlgItem(window, IDC_PROGRESS_BAR_PLACE);
+        RECT area;
+        GetClientRect(place, &area);
+        bar = CreateWindowExA(0, PROGRESS_CLASSA, "PROGRESS", WS_CHILD | WS_VISIBLE, area.left, area.top,
+                              area.right - area.left, area.bottom - area.top, place,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PROGRESS_BAR)),
+                              sfx::win32::ownModule(), nullptr);
+    }
+    divisor = divisorFor(total);
+    if (bar != nullptr) SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, kBarRange));
+}
+
+bool ProgressWindow::step(std::uint32_t done) {
+    if (cancelFlag) return false;
+    if (done != 0 && bar != nullptr) SendMessageA(bar, PBM_SETPOS, done / divisor, 0);
+    // Plain dispatch, no dialog-message translation: the Cancel button is
+    // clicked with the mouse.
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return true;
+}
+
+void ProgressWindow::showName(const char* name) {
+    if (window != nullptr) SetDlgItemTextA(window, IDC_PROGRESS_NAME, name);
+}
+
+bool ProgressWindow::cancelled() { return cancelFlag; }

@@ -1,0 +1,149 @@
+#include "front_end/mksfx/stub_image.h"
+
+#include "engine/exceptions.h"
+#include "front_end/locator/executable_marker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t kRecordAt = 1000;
+
+// A Linux-stub-like image: filler around one settings record.
+Bytes linuxStub(std::size_t size = 4096) {
+    Bytes image(size, 0x5A);
+    const sfx::StubSettings settings = sfx::defaultStubSettings();
+    std::memcpy(image.data() + kRecordAt, &settings, sizeof settings);
+    return image;
+}
+
+const std::uint8_t* record(const sfx::StubImage& stub) { return stub.bytes().data() + kRecordAt; }
+
+TEST(StubImage, LinuxStubIsRecognised) {
+    sfx::StubImage stub(linuxStub());
+    EXPECT_EQ(stub.kind(), sfx::StubImage::Kind::posix);
+    EXPECT_NO_THROW(stub.checkLocatable());
+}
+
+TEST(StubImage, DestinationPathIsStoredWithItsCode) {
+    sfx::StubImage stub(linuxStub());
+    stub.setDestination(sfx::kStoredPath, "/opt/unpacked/");
+    const std::uint8_t* destination = record(stub) + sfx::kStubSettingsDestinationOffset;
+    EXPECT_EQ(destination[0], sfx::kStoredPath);
+    EXPECT_STREQ(reinterpret_cast<const char*>(destination + 1), "/opt/unpacked/");
+}
+
+TEST(StubImage, ShorterPathClearsTheLongerOne) {
+    sfx::StubImage stub(linuxStub());
+    stub.setDestination(sfx::kStoredPath, "/a/much/longer/path");
+    stub.setDestination(sfx::kTemporaryFolder);
+    const std::uint8_t* destination = record(stub) + sfx::kStubSettingsDestinationOffset;
+    EXPECT_EQ(destination[0], sfx::kTemporaryFolder);
+    for (std::size_t i = 1; i < sfx::kDestinationRecordSize; ++i) ASSERT_EQ(destination[i], 0) << i;
+}
+
+TEST(StubImage, LongestPathFits) {
+    sfx::StubImage stub(linuxStub());
+    const std::string path(sfx::kDestinationPathMaximum, 'p');
+    stub.setDestination(sfx::kStoredPath, path);
+    const std::uint8_t* destination = record(stub) + sfx::kStubSettingsDestinationOffset;
+    EXPECT_EQ(destination[sfx::kDestinationRecordSize - 1], 'p');
+    EXPECT_EQ(record(stub)[sfx::kStubSettingsStepsOffset], sfx::kStepShown);
+}
+
+TEST(StubImage, StepsAreSwitchedOffOneByOne) {
+    sfx::StubImage stub(linuxStub());
+    stub.skipStep(sfx::kPasswordStep);
+    const std::uint8_t* steps = record(stub) + sfx::kStubSettingsStepsOffset;
+    EXPECT_EQ(steps[sfx::kConfirmationStep], sfx::kStepShown);
+    EXPECT_EQ(steps[sfx::kDestinationStep], sfx::kStepShown);
+    EXPECT_EQ(steps[sfx::kPasswordStep], sfx::kStepSkipped);
+    EXPECT_EQ(steps[sfx::kProgressStep], sfx::kStepShown);
+}
+
+TEST(StubImage, NothingOutsideTheRecordChanges) {
+    const Bytes original = linuxStub();
+    sfx::StubImage stub(original);
+    stub.setDestination(sfx::kStoredPath, "/x");
+    for (std::size_t step = 0; step < sfx::kStepCount; ++step) stub.skipStep(static_cast<sfx::Step>(step));
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        if (i < kRecordAt || i >= kRecordAt + sfx::kStubSettingsSize) {
+            ASSERT_EQ(stub.bytes()[i], original[i]) << i;
+        }
+    }
+}
+
+// Named ways in which a stub is refused.
+struct Refusal {
+    std::string name;
+    std::function<void()> attempt;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class StubImageRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(StubImageRefusal, IsOneMksfxFailure) {
+    try {
+        GetParam().attempt();
+        FAIL() << "not refused";
+    } catch (const un::exception& failure) {
+        EXPECT_EQ(failure.module(), "mksfx");
+        EXPECT_FALSE(failure.message().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stubs, StubImageRefusal,
+    ::testing::Values(
+        Refusal{"NoRecord", [] { sfx::StubImage stub(Bytes(4096, 0x5A)); }},
+        Refusal{"TwoRecords",
+                [] {
+                    Bytes image = linuxStub();
+                    std::memcpy(image.data() + 3000, image.data() + kRecordAt, sfx::kStubSettingsSignatureLength);
+                    sfx::StubImage stub(image);
+                }},
+        Refusal{"RecordCutOff",
+                [] {
+                    Bytes image = linuxStub();
+                    image.resize(kRecordAt + sfx::kStubSettingsSize - 1);
+                    sfx::StubImage stub(image);
+                }},
+        Refusal{"PathTooLong",
+                [] {
+                    sfx::StubImage stub(linuxStub());
+                    stub.setDestination(sfx::kStoredPath, std::string(sfx::kDestinationPathMaximum + 1, 'p'));
+                }},
+        Refusal{"TooLargeForTheLocator",
+                [] {
+                    sfx::StubImage stub(linuxStub(sfx::kMarkerSearchLimit - 511));
+                    stub.checkLocatable();
+                }},
+        Refusal{"MarkerCopyAtABoundary",
+                [] {
+                    Bytes image = linuxStub();
+                    std::memcpy(image.data() + 2048, sfx::kMarker.bytes, sfx::kMarkerLength);
+                    sfx::StubImage stub(image);
+                    stub.checkLocatable();
+                }}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST(StubImage, LargestLocatableStubIsAccepted) {
+    sfx::StubImage stub(linuxStub(sfx::kMarkerSearchLimit - 512));
+    EXPECT_NO_THROW(stub.checkLocatable());
+}
+
+TEST(StubImage, MarkerCopyOffABoundaryIsHarmless) {
+    Bytes image = linuxStub();
+    std::memcpy(image.data() + 2049, sfx::kMarker.bytes, sfx::kMarkerLength);
+    sfx::StubImage stub(image);
+    EXPECT_NO_THROW(stub.checkLocatable());
+}
+
+}  // namespace

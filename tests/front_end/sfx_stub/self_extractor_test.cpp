@@ -1,0 +1,79 @@
+#include "front_end/sfx_stub/self_extractor.h"
+
+#include "front_end/sfx_stub/destination_setting.h"
+#include "front_end/sfx_stub/progress_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct CommandLineCase {
+    const char* name;
+    const char* text;
+    bool quiet;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+class QuietCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(QuietCommandLine, OnlyExactlyDashQIsQuiet) {
+    EXPECT_EQ(sfx::isQuietCommandLine(GetParam().text), GetParam().quiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, QuietCommandLine,
+                         ::testing::Values(CommandLineCase{"DashQ", "-q", true},
+                                           CommandLineCase{"UpperCase", "-Q", false},
+                                           CommandLineCase{"Slash", "/q", false},
+                                           CommandLineCase{"TrailingBlank", "-q ", false},
+                                           CommandLineCase{"LeadingBlank", " -q", false},
+                                           CommandLineCase{"FurtherArgument", "-q x", false},
+                                           CommandLineCase{"Empty", "", false},
+                                           CommandLineCase{"None", nullptr, false}),
+                         [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+struct DivisorCase {
+    const char* name;
+    std::uint32_t total;
+    std::uint32_t divisor;
+};
+
+void PrintTo(const DivisorCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgressDivisor : public ::testing::TestWithParam<DivisorCase> {};
+
+TEST_P(ProgressDivisor, IsTheTotalPerHundredthAtLeastOne) {
+    EXPECT_EQ(ProgressWindow::divisorFor(GetParam().total), GetParam().divisor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, ProgressDivisor,
+                         ::testing::Values(DivisorCase{"Zero", 0, 1}, DivisorCase{"Fifty", 50, 1},
+                                           DivisorCase{"NinetyNine", 99, 1}, DivisorCase{"Hundred", 100, 1},
+                                           DivisorCase{"TwelveThousand", 12345, 123},
+                                           DivisorCase{"Largest", 0xFFFFFFFFu, 42949672}),
+                         [](const ::testing::TestParamInfo<DivisorCase>& info) { return info.param.name; });
+
+// Without a window the bar and name change nothing, and nothing cancels.
+TEST(ProgressWithoutWindow, StepsAnswerTrue) {
+    ProgressWindow::start(12345);
+    ProgressWindow::showName("some\\file");
+    EXPECT_TRUE(ProgressWindow::step(0));
+    EXPECT_TRUE(ProgressWindow::step(12345));
+    EXPECT_FALSE(ProgressWindow::cancelled());
+    ProgressWindow::destroy();
+}
+
+// The test program carries no destination setting of its own (Windows) or
+// the default one (Linux): the current folder, without a trailing
+// separator.
+TEST(DestinationSettingDefault, IsTheCurrentFolder) {
+    DestinationSetting setting;
+    std::string expected = std::filesystem::current_path().string();
+    if (expected.size() > 1 && (expected.back() == '\\' || expected.back() == '/')) expected.pop_back();
+    EXPECT_EQ(std::string(setting.folder()), expected);
+}
+
+}  // namespace
