@@ -3,7 +3,8 @@
 // with the final position, when it is destroyed.
 //
 // The count is checked once per write, so one large write makes one
-// notification however many granules it spans.
+// notification however many granules it spans.  Filling, copying and
+// growing go through this filter's own writes, so they are counted too.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,11 @@ public:
         FilterOutput::write(byte);
         advance(1);
     }
+    void fill(std::uint64_t count, std::uint8_t value) override { Output::fill(count, value); }
+    std::uint64_t copy(Input& source, std::uint64_t count) override {
+        return Output::copy(source, count);
+    }
+    void resize(std::uint64_t newSize) override { Output::resize(newSize); }
     std::uint64_t tell() override { return position_; }
 
 private:

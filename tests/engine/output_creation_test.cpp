@@ -220,6 +220,18 @@ INSTANTIATE_TEST_SUITE_P(
                     DeviceCase{"deviceAfterColon", "x:aux", "xaux"}),
     [](const testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
 
+TEST_F(OutputCreation, DeviceFolderEntryIsRenamedAndAnnounced) {
+    const std::string path = extractFolder("con");
+    EXPECT_TRUE(io::Path::isFolder(path));
+    if (kWindows) {
+        EXPECT_EQ(path, under("_con"));
+        EXPECT_EQ(journal.names, (std::vector<std::string>{under("_con")}));
+    } else {
+        EXPECT_EQ(path, under("con"));
+        EXPECT_TRUE(journal.names.empty());
+    }
+}
+
 TEST_F(OutputCreation, DestinationItselfIsNotMadeSafe) {
     // On Windows the destination carries a drive colon; it stays.
     const std::string path = extractFile("f.txt");

@@ -47,3 +47,21 @@ TEST(ChecksumOutput, BytesTheInnerOutputRefusedAreNotCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChecksumOutput, FillAndCopyAreCheckedToo) {
+    test::MemoryOutput inner;
+    algorithm::Crc32 crc(algorithm::Crc32::kZipInitial);
+    stream::ChecksumOutput output(&inner, &crc);
+    output.fill(2, 'a');
+    test::MemoryInput source(test::bytesOf("bc"));
+    EXPECT_EQ(output.copy(source, stream::kEverything), 2u);
+    output.resize(6);  // grows with zero bytes
+    EXPECT_EQ(inner.bytes, (Bytes{'a', 'a', 'b', 'c', 0, 0}));
+    algorithm::Crc32 expected(algorithm::Crc32::kZipInitial);
+    expected.update(inner.bytes.data(), static_cast<std::uint32_t>(inner.bytes.size()));
+    EXPECT_EQ(crc.value(), expected.value());
+}
+
+}  // namespace

@@ -116,3 +116,22 @@ TEST(ProgressOutput, OtherOperationsPassThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgressOutput, FillAndCopyAreCounted) {
+    test::MemoryOutput inner;
+    Recorder recorder;
+    {
+        stream::ProgressOutput output(&inner, 4, 0);
+        output.addListener(&recorder);
+        output.fill(4, 0);
+        test::MemoryInput source({1, 2, 3, 4});
+        output.copy(source, stream::kEverything);
+        EXPECT_EQ(output.tell(), 8u);
+    }
+    EXPECT_EQ(recorder.positions, (std::vector<std::uint64_t>{4, 8, 8}));
+    EXPECT_EQ(inner.bytes.size(), 8u);
+}
+
+}  // namespace
