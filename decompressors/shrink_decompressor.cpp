@@ -73,21 +73,23 @@ std::uint32_t ShrinkDecompressor::assemble(std::uint32_t code) {
 
 // Format notes: a partial clear frees the codes that no other code extends
 // (the leaves of the dictionary's tree), among the codes from 257 up to
-// the lowest free one.  Codes not in use keep their free prefix throughout:
-// marking or unmarking them would turn them into codes with a bogus prefix.
+// the lowest free one.  The codes that are extended are marked first (bit
+// 15 of their prefix), then the unmarked ones are freed and the marks
+// removed.  Codes not in use are neither marked nor freed: a mark on them
+// would give them a bogus prefix.
 void ShrinkDecompressor::partialClear() {
     for (std::uint32_t code = kFirstFreeCode; code < freeCode_; ++code) {
-        if (prefix_[code] != kFree) prefix_[code] = static_cast<std::int16_t>(prefix_[code] | kMark);
-    }
-    for (std::uint32_t code = kFirstFreeCode; code < freeCode_; ++code) {
-        if (prefix_[code] == kFree) continue;
-        std::uint32_t parent = static_cast<std::uint16_t>(prefix_[code]) & ~std::uint32_t{kMark};
-        if (parent > kControlCode && prefix_[parent] != kFree) {
-            prefix_[parent] = static_cast<std::int16_t>(prefix_[parent] & ~kMark);
+        std::uint16_t value = static_cast<std::uint16_t>(prefix_[code]);
+        if (value == static_cast<std::uint16_t>(kFree)) continue;
+        std::uint32_t parent = value & ~std::uint32_t{kMark};
+        if (parent > kControlCode && parent < freeCode_ && prefix_[parent] != kFree) {
+            prefix_[parent] = static_cast<std::int16_t>(prefix_[parent] | kMark);
         }
     }
     for (std::uint32_t code = kFirstFreeCode; code < freeCode_; ++code) {
-        if (prefix_[code] != kFree && (prefix_[code] & kMark) != 0) prefix_[code] = kFree;
+        std::int16_t& entry = prefix_[code];
+        if (entry == kFree) continue;
+        entry = (entry & kMark) != 0 ? static_cast<std::int16_t>(entry & ~kMark) : kFree;
     }
     freeCode_ = nextFreeFrom(kFirstFreeCode);
 }

@@ -39,6 +39,8 @@ const Archive kArchives[] = {
     {"zip2-shrink.zip", 1},
 };
 
+void PrintTo(const Archive& archive, std::ostream* os) { *os << archive.file; }
+
 class LegacyConformance : public testing::TestWithParam<Archive> {};
 
 std::string methodName(std::uint16_t method) {

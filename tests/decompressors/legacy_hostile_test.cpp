@@ -37,6 +37,10 @@ const Sample kSamples[] = {
     {"PKZ110.ZIP", "TEST.GIF"},
 };
 
+void PrintTo(const Sample& sample, std::ostream* os) {
+    *os << sample.archive << " " << (sample.entry != nullptr ? sample.entry : "");
+}
+
 struct Outcome {
     bool threw = false;
     std::string failure;  // module and message of the exception

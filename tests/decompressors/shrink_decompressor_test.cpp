@@ -69,6 +69,12 @@ std::vector<Case> cases() {
         // 260; 258 is then the lowest free code, and 260 after it.
         {"PartialClearFreesTheLeaves",
          nineBit({'a', 'b', 'c', 257, 'd', 256, 2, 257, 258, 260}), "abcabd" "ab" "da" "dad"},
+        // After the first clear 259 is reused with the prefix 260, a higher
+        // code: the second clear meets the child before its parent, and
+        // must still keep 260 and, through it, 257.
+        {"PartialClearKeepsParentsOfLowerCodes",
+         nineBit({'a', 'b', 'c', 257, 'x', 260, 'y', 256, 2, 260, 'z', 256, 2, 260, 257}),
+         "abcabxabxy" "abxz" "abxab"},
         {"PartialClearOfANewTable", nineBit({'a', 256, 2, 'b', 257}), "abab"},
     };
 }
