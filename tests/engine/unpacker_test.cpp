@@ -171,6 +171,14 @@ TEST_F(UnpackerTest, OpenResetsStartOffsetKindAndIdentification) {
     EXPECT_EQ(unpacker.archive().name, archive);
 }
 
+TEST_F(UnpackerTest, IdentifyTakesEveryArchiveForZip) {
+    unpacker.open(archive);  // the data is no Zip archive at all
+    unpacker.identify();
+    EXPECT_TRUE(unpacker.isIdentified());
+    EXPECT_EQ(unpacker.archive().kind, morva5::kind::kZip);
+    EXPECT_TRUE(script.calls.empty());
+}
+
 TEST_F(UnpackerTest, DecodeStraightAfterOpenIdentifiesAndScansFirst) {
     unpacker.open(archive);
     unpacker.archive().startOffset = 4;
