@@ -8,9 +8,7 @@
 #include "streams/input.h"
 #include "streams/output.h"
 
-using algorithm::zip::BitReader;
-using algorithm::zip::HuftEntry;
-using algorithm::zip::HuftTables;
+namespace algorithm::zip {
 
 namespace {
 
@@ -79,6 +77,50 @@ inline std::uint32_t withExtraBits(BitReader& bits, const HuftEntry& entry) {
     std::uint32_t value = entry.v.n + bits.peekBits(entry.e);
     bits.dropBits(entry.e);
     return value;
+}
+
+inline void copy8(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, from, sizeof chunk);
+    std::memcpy(to, &chunk, sizeof chunk);
+}
+
+inline void copy4(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint32_t chunk;
+    std::memcpy(&chunk, from, sizeof chunk);
+    std::memcpy(to, &chunk, sizeof chunk);
+}
+
+// Copies one piece of a match inside the window, byte for byte in effect:
+// when the distance is below the length the target overlaps the source and
+// repeats its last distance bytes.  A source behind the target further on
+// in the window (an older, wrapped position) is never overwritten before it
+// is read.  Nothing beyond the piece is written, since every byte of the
+// window may still be referred to.
+inline void copyMatch(std::uint8_t* to, const std::uint8_t* from, std::uint32_t length, std::uint32_t distance) {
+    if (from > to || distance >= 8) {
+        // Every byte read lies at least eight before the byte it goes to,
+        // or after all of them, so whole chunks may be moved; the last
+        // chunk ends with the piece and may move some bytes twice.
+        if (length >= 8) {
+            std::uint32_t done = 0;
+            do {
+                copy8(to + done, from + done);
+                done += 8;
+            } while (done + 8 < length);
+            copy8(to + length - 8, from + length - 8);
+            return;
+        }
+        if (length >= 4) {
+            copy4(to, from);
+            copy4(to + length - 4, from + length - 4);
+            return;
+        }
+    } else if (distance == 1) {
+        std::memset(to, *from, length);
+        return;
+    }
+    for (std::uint32_t i = 0; i < length; ++i) to[i] = from[i];
 }
 
 }  // namespace
@@ -161,11 +203,11 @@ void DeflateDecompressor::fixedBlock(BitReader& bits, stream::Output& output) {
             lengths[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
         }
         HuftEntry* table = nullptr;
-        algorithm::zip::huft_build(lengths, kLiteralSymbols, kFirstLengthSymbol, kLengthBase, kLengthExtra, table,
+        huft_build(lengths, kLiteralSymbols, kFirstLengthSymbol, kLengthBase, kLengthExtra, table,
                                    fixedLiteralBits_);
         fixedLiterals_.reset(table);
         for (unsigned symbol = 0; symbol < kFixedDistanceSymbols; ++symbol) lengths[symbol] = 5;
-        algorithm::zip::huft_build(lengths, kFixedDistanceSymbols, 0, kDistanceBase, kDistanceExtra, table,
+        huft_build(lengths, kFixedDistanceSymbols, 0, kDistanceBase, kDistanceExtra, table,
                                    fixedDistanceBits_);
         fixedDistances_.reset(table);
     }
@@ -192,7 +234,7 @@ void DeflateDecompressor::dynamicBlock(BitReader& bits, stream::Output& output) 
 
     HuftEntry* table = nullptr;
     int codeLengthBits = kCodeLengthLookupBits;
-    algorithm::zip::huft_build(lengths, kCodeLengthSymbols, kCodeLengthSymbols, nullptr, nullptr, table,
+    huft_build(lengths, kCodeLengthSymbols, kCodeLengthSymbols, nullptr, nullptr, table,
                                codeLengthBits);
     HuftTables codeLengthTable(table);
     // Without a code length code no length can be read.
@@ -226,11 +268,11 @@ void DeflateDecompressor::dynamicBlock(BitReader& bits, stream::Output& output) 
     codeLengthTable.reset();
 
     int literalBits = kDynamicLiteralLookupBits;
-    algorithm::zip::huft_build(lengths, literalCount, kFirstLengthSymbol, kLengthBase, kLengthExtra, table,
+    huft_build(lengths, literalCount, kFirstLengthSymbol, kLengthBase, kLengthExtra, table,
                                literalBits);
     HuftTables literalTable(table);
     int distanceBits = kDynamicDistanceLookupBits;
-    algorithm::zip::huft_build(lengths + literalCount, distanceCount, 0, kDistanceBase, kDistanceExtra, table,
+    huft_build(lengths + literalCount, distanceCount, 0, kDistanceBase, kDistanceExtra, table,
                                distanceBits);
     HuftTables distanceTable(table);
     // Without a single literal/length code not even the block's end exists.
@@ -262,16 +304,7 @@ void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, c
         std::uint32_t source = (position_ - distance) & (kWindowSize - 1);
         while (length != 0) {
             std::uint32_t piece = std::min(length, kWindowSize - std::max(source, position_));
-            std::uint8_t* to = window + position_;
-            const std::uint8_t* from = window + source;
-            if (source + piece <= position_ || source > position_) {
-                // The source lies wholly before the target, or behind it
-                // further on in the window: no byte is read after it is
-                // written.
-                std::memmove(to, from, piece);
-            } else {
-                for (std::uint32_t i = 0; i < piece; ++i) to[i] = from[i];
-            }
+            copyMatch(window + position_, window + source, piece, distance);
             position_ += piece;
             source = (source + piece) & (kWindowSize - 1);
             length -= piece;
@@ -280,3 +313,5 @@ void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, c
     }
     if (bits.pastEnd()) truncated();
 }
+
+}  // namespace algorithm::zip

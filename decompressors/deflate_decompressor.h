@@ -14,8 +14,8 @@
 #include "streams/transform.h"
 
 namespace algorithm::zip {
+
 class BitReader;
-}
 
 class DeflateDecompressor : public stream::Transform {
 public:
@@ -31,14 +31,14 @@ public:
 
 private:
     // One block of each kind (RFC 1951 sections 3.2.3 to 3.2.7).
-    void storedBlock(algorithm::zip::BitReader& bits, stream::Output& output);
-    void fixedBlock(algorithm::zip::BitReader& bits, stream::Output& output);
-    void dynamicBlock(algorithm::zip::BitReader& bits, stream::Output& output);
+    void storedBlock(BitReader& bits, stream::Output& output);
+    void fixedBlock(BitReader& bits, stream::Output& output);
+    void dynamicBlock(BitReader& bits, stream::Output& output);
     // Decodes literals and matches until the end-of-block code.
-    void decodeCodes(algorithm::zip::BitReader& bits, stream::Output& output, const algorithm::zip::HuftEntry* literals,
-                     int literalBits, const algorithm::zip::HuftEntry* distances, int distanceBits);
+    void decodeCodes(BitReader& bits, stream::Output& output, const HuftEntry* literals, int literalBits,
+                     const HuftEntry* distances, int distanceBits);
     // Writes the full window out and starts it again at 0.
-    void flushWindow(algorithm::zip::BitReader& bits, stream::Output& output);
+    void flushWindow(BitReader& bits, stream::Output& output);
 
     // The sliding window, also the output buffer; zero-filled at the start.
     std::uint8_t window_[kWindowSize];
@@ -46,10 +46,12 @@ private:
     std::uint32_t position_ = 0;
     // Tables of the fixed codes (RFC 1951 section 3.2.6), built on the first
     // fixed-code block and kept for the following ones of the same entry.
-    algorithm::zip::HuftTables fixedLiterals_;
-    algorithm::zip::HuftTables fixedDistances_;
+    HuftTables fixedLiterals_;
+    HuftTables fixedDistances_;
     // First-level sizes of the fixed tables: requested before building,
     // actual after.
     int fixedLiteralBits_ = 7;
     int fixedDistanceBits_ = 5;
 };
+
+}  // namespace algorithm::zip

@@ -20,18 +20,6 @@ using inflate_test::Bytes;
 std::uint32_t le16(const Bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 std::uint32_t le32(const Bytes& b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 
-std::uint32_t crc32(const Bytes& data) {
-    std::uint32_t table[256];
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint8_t byte : data) crc = (crc >> 8) ^ table[(crc ^ byte) & 0xFF];
-    return ~crc;
-}
-
 class DeflateCorpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DeflateCorpus, DeflatedEntriesMatchTheirCrc) {
@@ -55,9 +43,9 @@ TEST_P(DeflateCorpus, DeflatedEntriesMatchTheirCrc) {
         if (method == kDeflated) {
             inflate_test::FragmentInput input(Bytes(archive.begin() + static_cast<std::ptrdiff_t>(data), archive.end()));
             inflate_test::RecordingOutput output;
-            DeflateDecompressor decompressor;
+            algorithm::zip::DeflateDecompressor decompressor;
             EXPECT_EQ(decompressor.process(input, output), size) << "entry at " << at;
-            EXPECT_EQ(crc32(output.bytes), crc) << "entry at " << at;
+            EXPECT_EQ(inflate_test::crc32(output.bytes), crc) << "entry at " << at;
             ++decoded;
         }
         at = data + packed;

@@ -24,7 +24,7 @@ struct Inflated {
 std::unique_ptr<Inflated> inflate(const Bytes& data, std::uint32_t fragment = 0) {
     auto inflated = std::make_unique<Inflated>();
     FragmentInput input(data, fragment);
-    DeflateDecompressor decompressor;
+    algorithm::zip::DeflateDecompressor decompressor;
     inflated->result = decompressor.process(input, inflated->output);
     return inflated;
 }
@@ -299,7 +299,7 @@ TEST(DeflateDecompressor, TruncatedStoredDataIsRejectedAndNotWritten) {
     for (int i = 0; i < 50; ++i) w.byte('s');
     RecordingOutput output;
     FragmentInput input(w.finish());
-    DeflateDecompressor decompressor;
+    algorithm::zip::DeflateDecompressor decompressor;
     EXPECT_THROW(decompressor.process(input, output), algorithm::Exception);
     EXPECT_TRUE(output.bytes.empty());
 }
@@ -377,14 +377,14 @@ TEST(DeflateDecompressor, ResultCountsOnlyItsOwnBytes) {
     RecordingOutput output;
     output.bytes = text("prefix");
     FragmentInput input(inflate_test::dynamicVector());
-    DeflateDecompressor decompressor;
+    algorithm::zip::DeflateDecompressor decompressor;
     EXPECT_EQ(decompressor.process(input, output), inflate_test::vectorText().size());
 }
 
 TEST(DeflateDecompressor, PartialProcessingIsNotImplemented) {
     RecordingOutput output;
     FragmentInput input(inflate_test::dynamicVector());
-    DeflateDecompressor decompressor;
+    algorithm::zip::DeflateDecompressor decompressor;
     try {
         decompressor.process(input, output, 10);
         FAIL() << "no exception";

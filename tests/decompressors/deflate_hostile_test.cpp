@@ -95,7 +95,7 @@ TEST_P(DeflateHostile, EndsWithAnExceptionOrNormally) {
         // gives at most its own length.
         BoundedOutput output(258 * 8 * data.size() + 32768);
         FragmentInput input(data, 1 + round % 5);
-        DeflateDecompressor decompressor;
+        algorithm::zip::DeflateDecompressor decompressor;
         try {
             decompressor.process(input, output);
             // zlib ends its streams in their last byte, so every cut loses

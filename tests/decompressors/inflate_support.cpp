@@ -123,6 +123,15 @@ Bytes pythonDeflate(const Bytes& data, int level) {
 #endif
 }
 
+std::uint32_t crc32(const Bytes& data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
 Bytes sampleData(std::size_t size, std::uint32_t seed) {
     static const char* const kWords[] = {"the ", "archive ", "entry ", "window ", "deflate ", "block ",
                                          "code ", "length ", "distance ", "literal ", "\n", "zip "};

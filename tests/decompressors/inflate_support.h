@@ -78,6 +78,9 @@ algorithm::zip::HuftEntry decodeSymbol(algorithm::zip::BitReader& bits, const al
 // or an empty result when python3 cannot be run.
 Bytes pythonDeflate(const Bytes& data, int level);
 
+// The Zip CRC-32 (APPNOTE 4.4.7), bit by bit.
+std::uint32_t crc32(const Bytes& data);
+
 // Deterministic sample data: text-like, with repeats near and far.
 Bytes sampleData(std::size_t size, std::uint32_t seed);
 
