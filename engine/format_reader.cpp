@@ -6,7 +6,7 @@
 #include "engine/safe_component.h"
 #include "engine/unpacker.h"
 #include "file_system/characters.h"
-#include "file_system/node.h"
+#include "file_system/file.h"
 #include "file_system/path.h"
 #include "file_system/platform.h"
 
@@ -143,7 +143,7 @@ void FormatReader::fixName(std::string& name, bool changedBefore) {
     if (changed) unpacker_->events().outputNameChanged.notify(name.c_str());
 }
 
-void FormatReader::createOutputFile(io::Node& file, std::string& name, std::uint32_t attempts) {
+void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint32_t attempts) {
     const std::string wanted = name;
     const bool madeSafe = !madeSafe_.empty() && wanted == madeSafe_;
     for (std::uint32_t attempt = 0;; ++attempt) {
@@ -159,7 +159,10 @@ void FormatReader::createOutputFile(io::Node& file, std::string& name, std::uint
             throw vellox5::exception::Output(e.message());
         }
         try {
-            file.create(name);
+            // Name fixing found the name free; should another program take
+            // it before this, the exclusive creation fails and the next
+            // attempt picks the next free name instead of emptying it.
+            file.createNew(name);
             return;
         } catch (const io::Exception&) {
             // Taken meanwhile, or refused: try again from the wanted name.

@@ -13,7 +13,7 @@
 #include <string>
 
 namespace io {
-class Node;
+class File;
 namespace random {
 class File;
 }  // namespace random
@@ -50,7 +50,7 @@ public:
     // Creates file at name (cleaned, made unique, shortened), retrying up to
     // attempts times; name then holds the path created.  The folders above
     // it are made as needed.
-    void createOutputFile(io::Node& file, std::string& name, std::uint32_t attempts);
+    void createOutputFile(io::File& file, std::string& name, std::uint32_t attempts);
     // Creates the folder name (cleaned, made unique, shortened) with every
     // missing folder above it; name then holds the path created.
     void createOutputFolder(std::string& name, std::uint32_t attempts);

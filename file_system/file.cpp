@@ -34,11 +34,14 @@ void File::openAs(const std::string& name, platform::OpenMode mode) {
     case platform::OpenMode::readWrite:
         throw InputException("io::File::openRW() cannot open " + name_);
     case platform::OpenMode::create:
+    case platform::OpenMode::createNew:
         throw OutputException("io::File::create() cannot create " + name_);
     }
 }
 
 void File::create(const std::string& name) { openAs(name, platform::OpenMode::create); }
+
+void File::createNew(const std::string& name) { openAs(name, platform::OpenMode::createNew); }
 
 void File::open(const std::string& name) { openAs(name, platform::OpenMode::read); }
 

@@ -23,6 +23,10 @@ public:
     // reading and writing; nobody else may open it meanwhile.  An empty name
     // means the stored one.
     void create(const std::string& name) override;
+    // Like create, but only where no file or folder has the name: checking
+    // that a name is free and creating it are one step, so a file that
+    // appears in between is never emptied.  Fails like create.
+    virtual void createNew(const std::string& name);
     // Opens an existing file for reading; others may read and write it.
     virtual void open(const std::string& name);
     // Opens an existing file for reading and writing; others may read it.

@@ -47,6 +47,7 @@ enum class OpenMode {
     read,       // existing file, read access; others may read and write
     readWrite,  // existing file, read and write access; others may read
     create,     // created or emptied, read and write access, exclusive
+    createNew,  // created only where the name is free, read and write, exclusive
 };
 
 // Opens a file (never a folder); kNoHandle on failure.

@@ -37,6 +37,10 @@ Handle openFile(const std::string& name, OpenMode mode) {
         // wherever it points: refuse it.
         flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
         break;
+    case OpenMode::createNew:
+        // O_EXCL fails on any existing name, a symbolic link included.
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
     }
     int fd;
     do {

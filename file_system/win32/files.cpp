@@ -25,6 +25,11 @@ Handle openFile(const std::string& name, OpenMode mode) {
         sharing = 0;
         disposition = CREATE_ALWAYS;
         break;
+    case OpenMode::createNew:
+        access = GENERIC_READ | GENERIC_WRITE;
+        sharing = 0;
+        disposition = CREATE_NEW;
+        break;
     }
     HANDLE file = CreateFileA(name.c_str(), access, sharing, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

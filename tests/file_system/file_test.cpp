@@ -89,6 +89,23 @@ TEST(File, CreateEmptiesAndWritesReadBack) {
     EXPECT_EQ(folder.readFile(name), "abc");
 }
 
+TEST(File, CreateNewNeverEmptiesWhatExists) {
+    TemporaryFolder folder;
+    std::string taken = folder / "taken.txt";
+    folder.writeFile(taken, "keep me");
+    io::File file;
+    expectFailure<io::OutputException>([&] { file.createNew(taken); },
+                                       "io::File::create() cannot create " + taken);
+    expectFailure<io::OutputException>([&] { file.createNew(folder.path()); },
+                                       "io::File::create() cannot create " + folder.path());
+    EXPECT_EQ(folder.readFile(taken), "keep me");
+    std::string fresh = folder / "fresh.txt";
+    file.createNew(fresh);
+    file.write("new", 3);
+    file.close();
+    EXPECT_EQ(folder.readFile(fresh), "new");
+}
+
 TEST(File, ReadsAtTheEndAndOfNothingReturnZero) {
     TemporaryFolder folder;
     std::string name = folder / "short.txt";
