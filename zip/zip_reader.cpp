@@ -43,6 +43,45 @@ bool ZipReader::probeCentralHeader(stream::RandomInput& input, std::uint64_t pos
     }
 }
 
+bool ZipReader::directoryEndsAtEndRecord(stream::RandomInput& input, std::uint64_t position) {
+    try {
+        input.seek(position);
+        stream::SafeInput safe(&input);
+        for (std::uint32_t i = 0; i < endHeader_.totalRecords; ++i) centralHeader_.read(safe, true);
+        return input.tell() == endPosition_;
+    } catch (const un::exception&) {
+        return false;
+    }
+}
+
+// Format notes: only a place whose whole directory (the end record's
+// number of entries, each with its signature) ends exactly where the end
+// record begins is taken, so a stray signature inside entry data is not
+// mistaken for the directory.  The search reads forward through the
+// buffered input and never passes the end record.
+bool ZipReader::searchCentralDirectory(stream::RandomInput& input) {
+    const std::uint64_t from = endHeader_.directoryOffset;
+    if (endHeader_.totalRecords == 0 || from >= endPosition_) return false;
+    const format::zip::Signature& signature = format::zip::kCentralSignature;
+    input.seek(from);
+    format::zip::Signature window{};  // the last four bytes read, oldest first
+    for (std::uint64_t position = from; position < endPosition_; ++position) {
+        const std::int32_t byte = input.read();
+        if (byte < 0) return false;
+        std::rotate(window.begin(), window.begin() + 1, window.end());
+        window.back() = static_cast<std::uint8_t>(byte);
+        if (position < from + 3 || window != signature) continue;
+        const std::uint64_t start = position - 3;
+        if (directoryEndsAtEndRecord(input, start)) {
+            directoryPosition_ = start;
+            entryShift_ = start - from;
+            return true;
+        }
+        input.seek(position + 1);
+    }
+    return false;
+}
+
 // Format notes: the end record gives the directory's offset from the start
 // of the archive (APPNOTE 4.3.16).  In a self-extractor the archive starts
 // behind the program image, at the unpacker's start offset, so the
@@ -69,7 +108,7 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
         directoryPosition_ = relative;
     } else if (probeCentralHeader(input, stored)) {
         directoryPosition_ = stored;
-    } else {
+    } else if (!searchCentralDirectory(input)) {
         noCentralDirectory();
     }
 
@@ -175,13 +214,16 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File&) {
 
 // Format notes: the same two places as for the central directory, but as a
 // 64-bit sum: the start offset plus the stored offset, then the stored
-// offset alone.
+// offset alone; then, when the directory itself lay further on than
+// stored, the stored offset moved on by as much.
 void ZipReader::locateLocalHeader(stream::RandomInput& input, const ZipEntry& entry,
                                   format::zip::LocalHeader& localHeader) {
     const std::uint64_t positions[] = {
         std::uint64_t{unpacker().archive().startOffset} + entry.localHeaderOffset,
-        entry.localHeaderOffset};
-    for (std::uint64_t position : positions) {
+        entry.localHeaderOffset, entry.localHeaderOffset + entryShift_};
+    const int probes = entryShift_ != 0 ? 3 : 2;
+    for (int probe = 0; probe < probes; ++probe) {
+        const std::uint64_t position = positions[probe];
         try {
             input.seek(position);
             stream::SafeInput safe(&input);

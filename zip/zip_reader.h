@@ -10,7 +10,11 @@
 // Offsets stored in the archive count from its start.  For an archive whose
 // writer already counted them from the start of the file (zip -A adjusts
 // them so), the directory and every local header are looked for a second
-// time at the stored offset alone.
+// time at the stored offset alone.  Some writers leave bytes (a data
+// descriptor, say) out of their offsets, so that the directory and the
+// later entries lie further on than stored: when neither place holds the
+// directory, it is searched for between its stored offset and the end
+// record, and local headers are then tried that far on as well.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +60,13 @@ private:
     // Reads one central header at position through a stream::SafeInput;
     // false when anything of the family failed.
     bool probeCentralHeader(stream::RandomInput& input, std::uint64_t position);
+    // Looks for the directory between its stored offset and the end record,
+    // for archives whose writer left bytes out of its offsets; true when
+    // found (directoryPosition_ and entryShift_ are then set).
+    bool searchCentralDirectory(stream::RandomInput& input);
+    // Whether the directory's entries, read from position, end right at
+    // the end record.
+    bool directoryEndsAtEndRecord(stream::RandomInput& input, std::uint64_t position);
     // Reads every central directory entry, refusing the archive at the
     // first one whose method or version cannot be handled.
     std::list<ZipEntry> validateEntries(stream::RandomInput& input);
@@ -76,6 +87,10 @@ private:
     format::zip::EndHeader endHeader_;    // the end of central directory record
     std::uint64_t directoryPosition_ = 0; // input position of the first central header
     std::uint32_t endPosition_ = 0;       // input position of the end record
+    // How far behind its stored offset the directory was found by the
+    // search; local headers are then also looked for that far behind
+    // theirs.  0 when a probe found the directory.
+    std::uint64_t entryShift_ = 0;
 };
 
 }  // namespace morva5

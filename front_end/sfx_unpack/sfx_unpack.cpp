@@ -1,0 +1,160 @@
+// sfx-unpack: unpacks a self-extractor, or a plain Zip file, without
+// running it.
+//
+//   sfx-unpack [--password-stdin] ARCHIVE [DEST]
+//
+// It drives the same unpacker as the self-extractor: a file that carries
+// the 32-byte marker is read from the archive start the marker gives, any
+// other file as a Zip archive from its first byte.  Each output path is
+// printed as it is created, and so is every path that had to differ from
+// the entry's name.  Exit codes are the self-extractor's: 0 done,
+// 1 cancelled, 2 a failure of the system's exception family (printed to
+// standard error as module + " exception: " + message + "."), 3 anything
+// else.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "engine/exceptions.h"
+#include "engine/unpacker.h"
+#include "engine/wiped_string.h"
+#include "file_system/file.h"
+#include "front_end/locator/executable_marker.h"
+#include "front_end/locator/marked_executable_parser.h"
+
+namespace {
+
+enum ExitCode { kDone = 0, kCancelled = 1, kFailure = 2, kOtherFailure = 3 };
+
+const char kHelp[] =
+    "Usage: sfx-unpack [--password-stdin] ARCHIVE [DEST]\n"
+    "\n"
+    "Unpacks the Zip archive inside the self-extractor ARCHIVE, or the plain Zip\n"
+    "file ARCHIVE, below the folder DEST (default: the current folder), without\n"
+    "running anything.  Nothing that exists is overwritten: a file or top-level\n"
+    "folder whose name is taken gets a numbered name (name_1.ext, ...).  Every\n"
+    "entry's CRC-32 is checked; a file that fails is deleted.\n"
+    "\n"
+    "  --password-stdin  read the password of encrypted entries as one line from\n"
+    "                    standard input (it is never taken from the command line)\n"
+    "  --help            show this text\n"
+    "\n"
+    "Each output path is printed as it is created; \"renamed to PATH\" follows when\n"
+    "the name had to change.  Exit codes: 0 done, 1 cancelled, 2 failure (the\n"
+    "reason is printed to standard error), 3 any other failure.\n";
+
+struct Options {
+    bool passwordFromStdin = false;
+    std::string archive;
+    std::string destination = ".";
+};
+
+// False (after a message) when the command line is not usable.
+bool parse(int argc, char** argv, Options& options, bool& help) {
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0) {
+            help = true;
+            return true;
+        }
+        if (std::strcmp(arg, "--password-stdin") == 0) {
+            options.passwordFromStdin = true;
+        } else if (arg[0] == '-' && arg[1] != '\0' && positional == 0) {
+            std::fprintf(stderr, "sfx-unpack: unknown option %s (see --help)\n", arg);
+            return false;
+        } else if (positional == 0) {
+            options.archive = arg;
+            ++positional;
+        } else if (positional == 1) {
+            options.destination = arg;
+            ++positional;
+        } else {
+            std::fprintf(stderr, "sfx-unpack: too many arguments (see --help)\n");
+            return false;
+        }
+    }
+    if (positional == 0) {
+        std::fprintf(stderr, "sfx-unpack: no archive given (see --help)\n");
+        return false;
+    }
+    return true;
+}
+
+// One line of standard input without its line end; the buffer that held
+// it is wiped.
+morva5::WipedString readPasswordLine() {
+    std::string line;
+    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) line.push_back(static_cast<char>(c));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    morva5::WipedString password(line);
+    std::fill(line.begin(), line.end(), '\0');
+    return password;
+}
+
+// Where the archive starts: behind the marker when the file carries one
+// (found exactly as the self-extractor finds it), else at the first byte.
+std::uint32_t archiveStart(const std::string& path) {
+    MarkedExecutableParser parser(path);
+    const std::uint32_t offset = parser.archiveOffset();
+    parser.close();
+    if (offset != sfx::kMarkerLength) return offset;
+    // 32 is both "marker at offset 0" and "no marker": look at the start.
+    io::File file;
+    file.open(path);
+    std::uint8_t head[sfx::kMarkerLength] = {};
+    const std::uint32_t got = file.read(head, sizeof head);
+    file.close();
+    const bool marked =
+        got == sizeof head && std::memcmp(head, sfx::kMarker.bytes, sizeof head) == 0;
+    return marked ? offset : 0;
+}
+
+bool printStartingFile(std::uint32_t, void* unpacker) {
+    std::printf("%s\n", static_cast<morva5::Unpacker*>(unpacker)->file().name.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+bool printChangedName(const char* path, void*) {
+    std::printf("renamed to %s\n", path);
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    bool help = false;
+    if (!parse(argc, argv, options, help)) return kOtherFailure;
+    if (help) {
+        std::fputs(kHelp, stdout);
+        return kDone;
+    }
+    try {
+        morva5::Unpacker unpacker;
+        unpacker.setDestination(options.destination);
+        if (options.passwordFromStdin) unpacker.setPassword(readPasswordLine());
+        unpacker.events().fileStarting.add(printStartingFile, &unpacker);
+        unpacker.events().outputNameChanged.add(printChangedName, &unpacker);
+
+        unpacker.open(options.archive);
+        unpacker.archive().startOffset = archiveStart(options.archive);
+        unpacker.decode();
+        unpacker.close();
+        return kDone;
+    } catch (const vellox5::exception::Evacuation&) {
+        return kCancelled;
+    } catch (const un::exception& e) {
+        std::fprintf(stderr, "%s exception: %s.\n", e.module().c_str(), e.message().c_str());
+        return kFailure;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sfx-unpack: %s\n", e.what());
+        return kOtherFailure;
+    } catch (...) {
+        return kOtherFailure;
+    }
+}

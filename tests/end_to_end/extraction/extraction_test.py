@@ -1,0 +1,522 @@
+#!/usr/bin/env python3
+"""End-to-end tests of sfx-unpack: archives made by other tools at test time,
+self-extractor layouts, the shared corpus, and damaged archives.
+
+Run as: extraction_test.py --program PATH [--emulator PATH] [--corpus DIR] CASE...
+where CASE is a test name such as ExtractionTest.test_infozip_stored;
+--list prints the names.  With --emulator the program is a Windows program
+run through that launcher, and paths handed to it are Windows paths.
+"""
+
+import argparse
+import binascii
+import hashlib
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+OPTIONS = None
+SKIP = 77
+
+# The self-extractor's 32-byte marker (front_end/locator/executable_marker.h).
+MARKER = bytes([
+    0x9A, 0xC1, 0x89, 0xE7, 0x33, 0x0E, 0x26, 0xC6, 0x16, 0x70, 0xD8, 0x4C, 0xB1, 0x54, 0xF5, 0x10,
+    0x7E, 0xFB, 0x24, 0xDA, 0xBD, 0x4C, 0x11, 0x80, 0x0A, 0xBA, 0xAA, 0xF2, 0x50, 0xC4, 0x28, 0xD7])
+
+LOCAL_SIGNATURE = b"PK\x03\x04"
+CENTRAL_SIGNATURE = b"PK\x01\x02"
+END_SIGNATURE = b"PK\x05\x06"
+
+
+def to_program_path(path):
+    """A path as the program under test takes it."""
+    path = os.path.abspath(path)
+    if OPTIONS.emulator:
+        return "Z:" + path.replace("/", "\\")
+    return path
+
+
+def run_unpack(archive, destination, password=None, extra=()):
+    command = []
+    if OPTIONS.emulator:
+        command.append(OPTIONS.emulator)
+    command.append(OPTIONS.program)
+    command += list(extra)
+    if password is not None:
+        command.append("--password-stdin")
+    command += [to_program_path(archive), to_program_path(destination)]
+    result = subprocess.run(command, input=(password + "\n").encode() if password is not None else b"",
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    return result.returncode, result.stdout.decode("latin-1"), result.stderr.decode("latin-1")
+
+
+def tree(root):
+    """{relative path: bytes or None for a folder} below root."""
+    found = {}
+    for folder, folders, files in os.walk(root):
+        for name in folders:
+            found[os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/") + "/"] = None
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, root).replace(os.sep, "/")] = f.read()
+    return found
+
+
+def make_source_tree(root, seed=1):
+    """Folders, an empty folder, empty files, text and binary files of sizes
+    around the 64 KiB buffers and the 32 KiB window."""
+    rng = random.Random(seed)
+    files = {
+        "readme.txt": b"A plain text file.\r\nSecond line.\n",
+        "empty.dat": b"",
+        "docs/manual.txt": b"".join(b"Line %d of the manual, with some repeated text.\n" % i
+                                    for i in range(4000)),
+        "docs/deep/er/than/that.bin": bytes(rng.getrandbits(8) for _ in range(70000)),
+        "docs/deep/zero.bin": bytes(65536),
+        "data/one.bin": b"\x01",
+        "data/window.bin": bytes(rng.getrandbits(3) for _ in range(32768 * 3 + 1)),
+        "data/buffer.bin": bytes(rng.getrandbits(8) for _ in range(65535)),
+        "data/empty/again.dat": b"",
+        "data/repeats.bin": (b"abc" * 100000)[:250000],
+    }
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    os.makedirs(os.path.join(root, "empty folder"))
+    # Times with odd seconds too; DOS keeps two-second steps.
+    moment = 1300000001
+    for i, name in enumerate(sorted(files)):
+        os.utime(os.path.join(root, name), (moment + 7 * i, moment + 7 * i))
+    return files
+
+
+class ExtractionTest(unittest.TestCase):
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="sfx-unpack-test-")
+        self.source = os.path.join(self.work, "source")
+        self.destination = os.path.join(self.work, "out")
+        os.makedirs(self.source)
+        os.makedirs(self.destination)
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    # ----------------------------------------------------------- helpers
+
+    def tool(self, *command, cwd=None):
+        subprocess.run(command, cwd=cwd or self.source, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def infozip(self, archive, *options, files=("."), cwd=None):
+        self.tool("zip", "-q", "-r", *options, archive, *files, cwd=cwd)
+
+    def assert_extracts(self, archive, password=None, expected_tree=None):
+        code, out, err = run_unpack(archive, self.destination, password)
+        self.assertEqual((code, err), (0, ""), out)
+        self.assert_same_tree(expected_tree)
+        return out
+
+    def assert_same_tree(self, expected=None):
+        expected = tree(self.source) if expected is None else expected
+        self.assertEqual(sorted(tree(self.destination)), sorted(expected))
+        for name, data in expected.items():
+            got = tree(self.destination)[name]
+            self.assertEqual(got, data, name)
+        for name, data in expected.items():
+            if data is None:
+                continue
+            source_time = os.stat(os.path.join(self.source, name)).st_mtime
+            output_time = os.stat(os.path.join(self.destination, name)).st_mtime
+            self.assertLessEqual(abs(source_time - output_time), 2.0, name)
+
+    def assert_fails(self, archive, message, password=None):
+        code, out, err = run_unpack(archive, self.destination, password)
+        self.assertEqual(code, 2, (out, err))
+        if message is not None:
+            self.assertEqual(err, message + "\n")
+        return err
+
+    def archive_path(self, name="test.zip"):
+        return os.path.join(self.work, name)
+
+    # ---------------------------------------------------- Info-ZIP zip
+
+    def test_infozip_stored(self):
+        make_source_tree(self.source)
+        self.infozip(self.archive_path(), "-0")
+        self.assert_extracts(self.archive_path())
+
+    def test_infozip_deflate_fastest(self):
+        make_source_tree(self.source)
+        self.infozip(self.archive_path(), "-1")
+        self.assert_extracts(self.archive_path())
+
+    def test_infozip_deflate_best(self):
+        make_source_tree(self.source)
+        self.infozip(self.archive_path(), "-9")
+        self.assert_extracts(self.archive_path())
+
+    def test_infozip_encrypted_stored(self):
+        make_source_tree(self.source)
+        self.infozip(self.archive_path(), "-0", "-P", "s3cret pass")
+        self.assert_extracts(self.archive_path(), password="s3cret pass")
+
+    def test_infozip_encrypted_deflated(self):
+        make_source_tree(self.source)
+        self.infozip(self.archive_path(), "-9", "-P", "s3cret pass")
+        self.assert_extracts(self.archive_path(), password="s3cret pass")
+
+    def test_infozip_mixed_encrypted_and_plain(self):
+        make_source_tree(self.source)
+        self.infozip(self.archive_path(), "-P", "pw", files=("docs", "readme.txt"))
+        self.infozip(self.archive_path(), files=("data", "empty.dat", "empty folder"))
+        names = zipfile.ZipFile(self.archive_path()).infolist()
+        self.assertTrue(any(i.flag_bits & 1 for i in names))
+        self.assertTrue(any(not i.flag_bits & 1 for i in names if not i.filename.endswith("/")))
+        self.assert_extracts(self.archive_path(), password="pw")
+
+    # ------------------------------------------------ Python's zipfile
+
+    def test_python_zipfile(self):
+        files = make_source_tree(self.source)
+        with zipfile.ZipFile(self.archive_path(), "w") as z:
+            for folder in ("docs/", "docs/deep/", "data/", "empty folder/"):
+                z.write(os.path.join(self.source, folder), folder)
+            for i, name in enumerate(sorted(files)):
+                method = zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED
+                z.write(os.path.join(self.source, name), name, compress_type=method)
+        self.assert_extracts(self.archive_path())
+
+    def test_python_zipfile_streamed_with_data_descriptors(self):
+        files = make_source_tree(self.source)
+        with open(self.archive_path(), "wb") as raw:
+            class Unseekable:
+                def write(self, b):
+                    return raw.write(b)
+
+                def flush(self):
+                    raw.flush()
+            with zipfile.ZipFile(Unseekable(), "w", zipfile.ZIP_DEFLATED) as z:
+                for name in sorted(files):
+                    info = zipfile.ZipInfo.from_file(os.path.join(self.source, name), name)
+                    info.compress_type = zipfile.ZIP_DEFLATED
+                    with open(os.path.join(self.source, name), "rb") as f, z.open(info, "w") as w:
+                        w.write(f.read())
+        self.assertTrue(all(i.flag_bits & 8 for i in zipfile.ZipFile(self.archive_path()).infolist()))
+        shutil.rmtree(os.path.join(self.source, "empty folder"))
+        self.assert_extracts(self.archive_path())
+
+    # ------------------------------------------------------------ 7-Zip
+
+    def test_7z_deflate(self):
+        make_source_tree(self.source)
+        self.tool("7z", "a", "-tzip", "-mm=Deflate", "-mx=9", self.archive_path(), ".")
+        self.assert_extracts(self.archive_path())
+
+    def test_7z_zipcrypto(self):
+        make_source_tree(self.source)
+        self.tool("7z", "a", "-tzip", "-mem=ZipCrypto", "-pZip Crypto", self.archive_path(), ".")
+        self.assert_extracts(self.archive_path(), password="Zip Crypto")
+
+    # ------------------------------------------- self-extractor layouts
+
+    def make_sfx(self, adjust):
+        make_source_tree(self.source)
+        plain = self.archive_path("plain.zip")
+        self.infozip(plain, "-9")
+        sfx = self.archive_path("program.exe")
+        rng = random.Random(5)
+        junk = bytes(rng.getrandbits(8) for _ in range(512 * 37))
+        with open(sfx, "wb") as f, open(plain, "rb") as z:
+            f.write(junk + MARKER + z.read())
+        if adjust:
+            self.tool("zip", "-q", "-A", sfx)
+        return sfx
+
+    def test_embedded_offsets_from_archive_start(self):
+        self.assert_extracts(self.make_sfx(adjust=False))
+
+    def test_embedded_offsets_adjusted_by_zip_A(self):
+        sfx = self.make_sfx(adjust=True)
+        with open(sfx, "rb") as f:
+            data = f.read()
+        end = data.rindex(END_SIGNATURE)
+        directory = struct.unpack_from("<I", data, end + 16)[0]
+        self.assertEqual(data[directory:directory + 4], CENTRAL_SIGNATURE)  # counts from file start
+        self.assert_extracts(sfx)
+
+    # ----------------------------------------------------------- corpus
+
+    def corpus(self, name):
+        path = os.path.join(OPTIONS.corpus or "", name)
+        if not OPTIONS.corpus or not os.path.isfile(path):
+            self.skipTest("corpus archive %s not found in %s" % (name, OPTIONS.corpus))
+        return path
+
+    def manifest(self, archive):
+        rows = []
+        with open(os.path.join(OPTIONS.corpus, "manifest.tsv"), encoding="utf-8") as f:
+            header = f.readline().rstrip("\n").split("\t")
+            for line in f:
+                row = dict(zip(header, line.rstrip("\n").split("\t")))
+                if row["archive"] == archive:
+                    rows.append(row)
+        return rows
+
+    def check_corpus(self, name):
+        path = self.corpus(name)
+        code, out, err = run_unpack(path, self.destination)
+        self.assertEqual((code, err), (0, ""), out)
+        output = {k: v for k, v in tree(self.destination).items() if v is not None}
+        rows = [r for r in self.manifest(name) if not r["entry"].endswith("/")]
+        self.assertEqual(len(output), len(rows), sorted(output))
+        unmatched = dict(output)
+        for row in rows:
+            crc = int(row["crc32"], 16)
+            size = int(row["size"])
+            candidates = [row["entry"]] if row["entry"].isascii() else list(unmatched)
+            match = None
+            for candidate in candidates:
+                data = unmatched.get(candidate)
+                if data is not None and len(data) == size and binascii.crc32(data) == crc:
+                    match = candidate
+                    break
+            self.assertIsNotNone(match, row["entry"])
+            if row["sha256"] != "-":
+                self.assertEqual(hashlib.sha256(unmatched[match]).hexdigest(), row["sha256"], row["entry"])
+            del unmatched[match]
+
+    def test_corpus_PKZ204EN(self):
+        self.check_corpus("PKZ204EN.ZIP")
+
+    def test_corpus_PKZ204E0(self):
+        self.check_corpus("PKZ204E0.ZIP")
+
+    def test_corpus_test_winzip(self):
+        self.check_corpus("test-winzip.zip")
+
+    def test_corpus_bla_stored_dd(self):
+        self.check_corpus("bla-stored-dd.zip")
+
+    def test_corpus_moby_is_refused(self):
+        path = self.corpus("moby.zip")
+        self.assert_fails(path, "Unsupported method exception: unsupported compression method in zip reader.")
+        self.assertEqual(tree(self.destination), {})
+
+    # --------------------------------------------------------- failures
+
+    def small_archive(self, options=("-0",), password=None):
+        """first.txt, then second.bin (the one tests damage), then third.txt."""
+        with open(os.path.join(self.source, "first.txt"), "wb") as f:
+            f.write(b"first file\n")
+        with open(os.path.join(self.source, "second.bin"), "wb") as f:
+            f.write(b"".join(b"record %06d\n" % i for i in range(20000)))
+        with open(os.path.join(self.source, "third.txt"), "wb") as f:
+            f.write(b"third file\n")
+        extra = ("-P", password) if password else ()
+        self.tool("zip", "-q", *options, *extra, self.archive_path(), "first.txt", "second.bin", "third.txt")
+        with open(self.archive_path(), "rb") as f:
+            return bytearray(f.read())
+
+    def write_archive(self, data, name="damaged.zip"):
+        path = self.archive_path(name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    @staticmethod
+    def entry_data_offset(data, index):
+        """File offset of the data of the index-th local header."""
+        at = 0
+        for _ in range(index + 1):
+            at = data.index(LOCAL_SIGNATURE, at if at == 0 else at + 4)
+        name_length, extra_length = struct.unpack_from("<HH", data, at + 26)
+        return at + 30 + name_length + extra_length
+
+    @staticmethod
+    def central_offsets(data):
+        end = data.rindex(END_SIGNATURE)
+        count = struct.unpack_from("<H", data, end + 10)[0]
+        at = struct.unpack_from("<I", data, end + 16)[0]
+        offsets = []
+        for _ in range(count):
+            offsets.append(at)
+            n, e, c = struct.unpack_from("<HHH", data, at + 28)
+            at += 46 + n + e + c
+        return offsets
+
+    def assert_only_first_written(self):
+        self.assertEqual(sorted(tree(self.destination)), ["first.txt"])
+
+    def test_altered_stored_byte(self):
+        data = self.small_archive(("-0",))
+        data[self.entry_data_offset(data, 1) + 5000] ^= 0x04
+        self.assert_fails(self.write_archive(data), "Bad data exception: CRC mismatch in zip reader; data is invalid.")
+        self.assert_only_first_written()
+
+    def test_altered_deflated_byte(self):
+        data = self.small_archive(("-9",))
+        start = self.entry_data_offset(data, 1)
+        data[start + 40] ^= 0x10
+        err = self.assert_fails(self.write_archive(data), None)
+        self.assertRegex(err, r"^.* exception: .*\.\n$")
+        self.assert_only_first_written()
+
+    def test_wrong_password(self):
+        self.small_archive(("-0",), password="right")
+        self.assert_fails(self.archive_path(), "format exception: bad password in format::zip::EncryptionHeader::read().",
+                          password="wrong")
+        self.assertEqual(tree(self.destination), {})
+
+    def test_no_password_for_encrypted_entries(self):
+        self.small_archive(("-9",), password="right")
+        self.assert_fails(self.archive_path(), "format exception: bad password in format::zip::EncryptionHeader::read().")
+        self.assertEqual(tree(self.destination), {})
+
+    def test_multi_part_end_record(self):
+        data = self.small_archive()
+        end = data.rindex(END_SIGNATURE)
+        struct.pack_into("<H", data, end + 4, 1)
+        self.assert_fails(self.write_archive(data),
+                          "Unsupported format exception: expansion of segmented multi-part archives not supported by zip reader.")
+        self.assertEqual(tree(self.destination), {})
+
+    def refuse_method(self, method):
+        data = self.small_archive()
+        central = self.central_offsets(data)[2]
+        struct.pack_into("<H", data, central + 10, method)
+        struct.pack_into("<H", data, data.index(LOCAL_SIGNATURE, self.entry_data_offset(data, 1)) + 8, method)
+        self.assert_fails(self.write_archive(data),
+                          "Unsupported method exception: unsupported compression method in zip reader.")
+        self.assertEqual(tree(self.destination), {})
+
+    def test_method_7_refused(self):
+        self.refuse_method(7)
+
+    def test_method_9_refused(self):
+        self.refuse_method(9)
+
+    def test_method_12_refused(self):
+        self.refuse_method(12)
+
+    def test_method_14_refused(self):
+        self.refuse_method(14)
+
+    def test_version_needed_above_20_refused(self):
+        data = self.small_archive()
+        struct.pack_into("<H", data, self.central_offsets(data)[2] + 6, 45)
+        self.assert_fails(self.write_archive(data),
+                          "Unsupported method exception: unsupported compression method in zip reader.")
+        self.assertEqual(tree(self.destination), {})
+
+    def test_truncated_at_many_offsets(self):
+        data = bytes(self.small_archive(("-9",)))
+        rng = random.Random(3)
+        cuts = sorted(set([0, 1, 4, 21, 22, 29, 30, 31, len(data) - 1, len(data) - 21, len(data) - 22,
+                           len(data) - 23] + [rng.randrange(len(data)) for _ in range(30)]))
+        for cut in cuts:
+            with self.subTest(cut=cut):
+                shutil.rmtree(self.destination)
+                os.makedirs(self.destination)
+                code, out, err = run_unpack(self.write_archive(data[:cut]), self.destination)
+                self.assertEqual(code, 2, (cut, out, err))
+                self.assertRegex(err, r"^.* exception: .*\.\n$")
+
+    def test_central_directory_cut_out_of_an_sfx_layout(self):
+        # The data is complete but the directory and end record are junk.
+        data = self.small_archive(("-9",))
+        directory = self.central_offsets(data)[0]
+        data[directory:] = bytes(len(data) - directory)
+        self.assert_fails(self.write_archive(data),
+                          "Bad format exception: cannot locate the central directory in zip reader.")
+
+    def test_existing_files_and_folders_are_never_overwritten(self):
+        make_source_tree(self.source)
+        self.infozip(self.archive_path(), "-9")
+        os.makedirs(os.path.join(self.destination, "docs"))
+        with open(os.path.join(self.destination, "readme.txt"), "wb") as f:
+            f.write(b"mine")
+        with open(os.path.join(self.destination, "docs", "keep.txt"), "wb") as f:
+            f.write(b"mine too")
+        code, out, err = run_unpack(self.archive_path(), self.destination)
+        self.assertEqual((code, err), (0, ""))
+        result = tree(self.destination)
+        self.assertEqual(result["readme.txt"], b"mine")
+        self.assertEqual(result["docs/keep.txt"], b"mine too")
+        self.assertEqual(sorted(k for k in result if k.startswith("docs/")), ["docs/", "docs/keep.txt"])
+        source = tree(self.source)
+        self.assertEqual(result["readme_1.txt"], source["readme.txt"])
+        for name, content in source.items():
+            if name.startswith("docs/"):
+                self.assertEqual(result["docs_1/" + name[len("docs/"):]], content, name)
+        self.assertIn("renamed to ", out)
+        self.assertIn("readme_1.txt", out)
+
+    def test_second_run_makes_numbered_variants(self):
+        make_source_tree(self.source)
+        self.infozip(self.archive_path(), "-1")
+        self.assert_extracts(self.archive_path())
+        code, out, err = run_unpack(self.archive_path(), self.destination)
+        self.assertEqual((code, err), (0, ""))
+        result = tree(self.destination)
+        self.assertEqual(result["readme_1.txt"], result["readme.txt"])
+        self.assertEqual(result["data_1/one.bin"], b"\x01")
+
+    # ------------------------------------------------------ the program
+
+    def test_help(self):
+        command = ([OPTIONS.emulator] if OPTIONS.emulator else []) + [OPTIONS.program, "--help"]
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn(b"sfx-unpack [--password-stdin] ARCHIVE [DEST]", result.stdout)
+
+    def test_missing_archive(self):
+        missing = os.path.join(self.work, "missing.zip")
+        err = self.assert_fails(missing, None)
+        self.assertEqual(err, "Input exception: io::File::open() cannot open %s.\n" % to_program_path(missing))
+
+    def test_prints_each_output_path(self):
+        make_source_tree(self.source)
+        self.infozip(self.archive_path(), "-1")
+        out = self.assert_extracts(self.archive_path())
+        lines = out.splitlines()
+        self.assertEqual(len(lines), sum(1 for v in tree(self.source).values() if v is not None))
+        self.assertTrue(any(line.endswith("manual.txt") for line in lines))
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program")
+    parser.add_argument("--emulator")
+    parser.add_argument("--corpus")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("cases", nargs="*")
+    OPTIONS = parser.parse_args()
+    if OPTIONS.list:
+        for name in unittest.TestLoader().getTestCaseNames(ExtractionTest):
+            print(name[len("test_"):])
+        return 0
+    os.environ["TZ"] = "UTC"
+    suite = unittest.TestSuite(unittest.TestLoader().loadTestsFromName(c, sys.modules[__name__])
+                               for c in OPTIONS.cases)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        return 1
+    if result.skipped and result.testsRun == len(result.skipped):
+        return SKIP
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,78 @@
+// Builds Zip archives in memory for the reader's tests, with the records'
+// own write operations, so that each test states only what differs from a
+// plain archive.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/memory_streams.h"
+
+namespace test {
+
+struct EntrySpec {
+    std::string name;              // as stored; a folder's ends in "/"
+    Bytes data;                    // the plain contents
+    std::uint16_t method = 0;      // 0 stored, 8 deflated (as stored deflate blocks)
+    std::string password;          // not empty: traditional encryption
+    bool dataDescriptor = false;   // bit 3: CRC and sizes zero locally, a descriptor follows
+    std::uint16_t versionNeeded = 20;
+    std::uint16_t date = 0x2B4B;   // 2001-10-11
+    std::uint16_t time = 0x8196;   // 16:12:44
+    std::optional<Bytes> packed;   // the data as stored, instead of one made from data
+};
+
+struct Archive {
+    Bytes bytes;
+    std::vector<std::uint64_t> localOffsets;  // file positions of the local headers
+    std::uint64_t directoryOffset = 0;        // file position of the first central header
+    std::uint64_t endOffset = 0;              // file position of the end record
+    std::uint64_t archiveStart = 0;           // file position of the archive itself
+};
+
+class ArchiveBuilder {
+public:
+    ArchiveBuilder& add(EntrySpec entry) {
+        entries_.push_back(std::move(entry));
+        return *this;
+    }
+    // Bytes in front of the archive, as a self-extractor's program image.
+    ArchiveBuilder& prefix(Bytes bytes) {
+        prefix_ = std::move(bytes);
+        return *this;
+    }
+    // Offsets counted from the start of the file instead of the archive
+    // (what zip -A does to a self-extractor).
+    ArchiveBuilder& offsetsFromFileStart() {
+        fromFileStart_ = true;
+        return *this;
+    }
+    ArchiveBuilder& comment(std::string text) {
+        comment_ = std::move(text);
+        return *this;
+    }
+    // Applied to the end record before it is written.
+    ArchiveBuilder& thisDisk(std::uint16_t disk) {
+        thisDisk_ = disk;
+        return *this;
+    }
+    Archive build() const;
+
+private:
+    std::vector<EntrySpec> entries_;
+    Bytes prefix_;
+    bool fromFileStart_ = false;
+    std::string comment_;
+    std::uint16_t thisDisk_ = 0;
+};
+
+// A Deflate stream (RFC 1951) of stored blocks holding data.
+Bytes deflateStored(const Bytes& data);
+std::uint32_t crc32Of(const Bytes& data);
+void put16(Bytes& bytes, std::size_t at, std::uint16_t value);
+void put32(Bytes& bytes, std::size_t at, std::uint32_t value);
+
+}  // namespace test

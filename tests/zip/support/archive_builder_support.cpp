@@ -1,0 +1,137 @@
+#include "zip/support/archive_builder.h"
+
+#include "streams/crc32.h"
+#include "zip/central_header.h"
+#include "zip/cipher_output.h"
+#include "zip/encryption_header.h"
+#include "zip/end_header.h"
+#include "zip/local_header.h"
+#include "zip/traditional_cipher.h"
+
+namespace test {
+
+void put16(Bytes& b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    put16(b, at, static_cast<std::uint16_t>(v));
+    put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+std::uint32_t crc32Of(const Bytes& data) {
+    return ~algorithm::Crc32::update(0xFFFFFFFF, data.data(), data.size());
+}
+
+Bytes deflateStored(const Bytes& data) {
+    Bytes out;
+    std::size_t at = 0;
+    do {
+        std::size_t n = std::min<std::size_t>(data.size() - at, 65535);
+        bool last = at + n == data.size();
+        out.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00, padded to the byte
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.push_back(static_cast<std::uint8_t>(n >> 8));
+        out.push_back(static_cast<std::uint8_t>(~n));
+        out.push_back(static_cast<std::uint8_t>(~n >> 8));
+        out.insert(out.end(), data.begin() + at, data.begin() + at + n);
+        at += n;
+    } while (at < data.size());
+    return out;
+}
+
+namespace {
+
+Bytes packedOf(const EntrySpec& e) {
+    if (e.packed) return *e.packed;
+    if (e.method == format::zip::kMethodDeflated) return deflateStored(e.data);
+    return e.data;
+}
+
+}  // namespace
+
+Archive ArchiveBuilder::build() const {
+    Archive archive;
+    MemoryOutput out;
+    out.bytes = prefix_;
+    archive.archiveStart = prefix_.size();
+    const std::uint32_t base = fromFileStart_ ? 0 : static_cast<std::uint32_t>(prefix_.size());
+
+    std::vector<format::zip::CentralHeader> centrals(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const EntrySpec& e = entries_[i];
+        Bytes packed = packedOf(e);
+        const std::uint32_t crc = crc32Of(e.data);
+        std::uint16_t flags = 0;
+        if (!e.password.empty()) flags |= format::zip::kFlagEncrypted;
+        if (e.dataDescriptor) flags |= format::zip::kFlagDataDescriptor;
+
+        if (!e.password.empty()) {
+            // The 12-byte header, then the data, through one cipher.
+            algorithm::zip::TraditionalCipher cipher{morva5::WipedString(e.password)};
+            cipher.reset();
+            format::zip::EncryptionHeader header(&cipher);
+            header.setCheckByte(static_cast<std::uint8_t>(e.dataDescriptor ? e.time >> 8 : crc >> 24));
+            MemoryOutput enciphered;
+            header.write(enciphered);
+            stream::CipherOutput data(&enciphered, &cipher);
+            data.write(packed.data(), static_cast<std::uint32_t>(packed.size()));
+            packed = enciphered.bytes;
+        }
+
+        format::zip::CentralHeader& c = centrals[i];
+        c.versionMadeBy = 20;
+        c.versionNeeded = e.versionNeeded;
+        c.flags = flags;
+        c.method = e.method;
+        c.modificationTime = e.time;
+        c.modificationDate = e.date;
+        c.crc32 = crc;
+        c.compressedSize = static_cast<std::uint32_t>(packed.size());
+        c.uncompressedSize = static_cast<std::uint32_t>(e.data.size());
+        c.fileName = e.name;
+        c.localHeaderOffset = static_cast<std::uint32_t>(out.bytes.size()) - base;
+
+        archive.localOffsets.push_back(out.bytes.size());
+        format::zip::LocalHeader local;
+        local.versionNeeded = c.versionNeeded;
+        local.flags = c.flags;
+        local.method = c.method;
+        local.modificationTime = c.modificationTime;
+        local.modificationDate = c.modificationDate;
+        if (!e.dataDescriptor) {
+            local.crc32 = c.crc32;
+            local.compressedSize = c.compressedSize;
+            local.uncompressedSize = c.uncompressedSize;
+        }
+        local.fileName = c.fileName;
+        local.write(out);
+        out.write(packed.data(), static_cast<std::uint32_t>(packed.size()));
+        if (e.dataDescriptor) {
+            Bytes descriptor(16);
+            descriptor[0] = 0x50, descriptor[1] = 0x4B, descriptor[2] = 0x07, descriptor[3] = 0x08;
+            put32(descriptor, 4, c.crc32);
+            put32(descriptor, 8, c.compressedSize);
+            put32(descriptor, 12, c.uncompressedSize);
+            out.write(descriptor.data(), 16);
+        }
+    }
+
+    archive.directoryOffset = out.bytes.size();
+    for (auto& c : centrals) c.write(out);
+    archive.endOffset = out.bytes.size();
+
+    format::zip::EndHeader end;
+    end.thisDisk = thisDisk_;
+    end.recordsOnThisDisk = static_cast<std::uint16_t>(entries_.size());
+    end.totalRecords = end.recordsOnThisDisk;
+    end.directorySize = static_cast<std::uint32_t>(archive.endOffset - archive.directoryOffset);
+    end.directoryOffset = static_cast<std::uint32_t>(archive.directoryOffset) - base;
+    end.comment = comment_;
+    end.write(out);
+    archive.bytes = std::move(out.bytes);
+    return archive;
+}
+
+}  // namespace test

@@ -1,0 +1,742 @@
+// The Zip reader: the central directory scan and the extraction of entries,
+// over archives built in memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/exceptions.h"
+#include "engine/unpacker.h"
+#include "file_system/file_time.h"
+#include "file_system/random_file.h"
+#include "streams/random_buffered_input.h"
+#include "support/memory_streams.h"
+#include "zip/central_header.h"
+#include "zip/end_header.h"
+#include "zip/fat_time.h"
+#include "zip/support/archive_builder.h"
+#include "zip/zip_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Archive;
+using test::ArchiveBuilder;
+using test::Bytes;
+using test::bytesOf;
+using test::EntrySpec;
+using test::MemoryInput;
+
+template <typename F>
+std::string messageOf(F&& f) {
+    try {
+        f();
+    } catch (const un::exception& e) {
+        return e.module() + ": " + e.message();
+    }
+    return "no exception";
+}
+
+// Records every event raised, with what the records say at that moment.
+struct Recorder {
+    morva5::Unpacker* unpacker;
+    std::vector<std::string> events;
+    // Answers of the queries, by event name; missing ones answer true.
+    std::map<std::string, std::function<bool(std::uint32_t)>> answers;
+
+    bool answer(const std::string& name, std::uint32_t argument) {
+        auto it = answers.find(name);
+        return it == answers.end() || it->second(argument);
+    }
+};
+
+Recorder& recorderOf(void* data) { return *static_cast<Recorder*>(data); }
+
+void listenToEverything(morva5::Unpacker& unpacker, Recorder& recorder) {
+    auto& e = unpacker.events();
+    e.scanStarting.add([](void* d) { return recorderOf(d).events.push_back("scanStarting"), true; },
+                       &recorder);
+    e.scanFinished.add([](void* d) { return recorderOf(d).events.push_back("scanFinished"), true; },
+                       &recorder);
+    e.entryListing.add(
+        [](void* d) {
+            recorderOf(d).events.push_back("entryListing");
+            return recorderOf(d).answer("entryListing", 0);
+        },
+        &recorder);
+    e.fileListed.add(
+        [](std::uint32_t offset, void* d) {
+            Recorder& r = recorderOf(d);
+            const morva5::FileInfo& f = r.unpacker->file();
+            std::ostringstream s;
+            s << "fileListed " << offset << " " << f.name << " " << f.packedSize.value() << " "
+              << f.expandedSize.value();
+            r.events.push_back(s.str());
+            return r.answer("fileListed", offset);
+        },
+        &recorder);
+    e.folderListed.add(
+        [](std::uint32_t offset, void* d) {
+            Recorder& r = recorderOf(d);
+            r.events.push_back("folderListed " + std::to_string(offset) + " " +
+                               r.unpacker->folder().name);
+            return r.answer("folderListed", offset);
+        },
+        &recorder);
+    e.decodeStarting.add(
+        [](void* d) {
+            recorderOf(d).events.push_back("decodeStarting");
+            return recorderOf(d).answer("decodeStarting", 0);
+        },
+        &recorder);
+    e.expansionTotal.add(
+        [](std::uint32_t total, void* d) {
+            return recorderOf(d).events.push_back("expansionTotal " + std::to_string(total)), true;
+        },
+        &recorder);
+    e.fileStarting.add(
+        [](std::uint32_t offset, void* d) {
+            Recorder& r = recorderOf(d);
+            r.events.push_back("fileStarting " + std::to_string(offset));
+            return r.answer("fileStarting", offset);
+        },
+        &recorder);
+    e.fileFinished.add([](void* d) { return recorderOf(d).events.push_back("fileFinished"), true; },
+                       &recorder);
+    e.removePartialOutput.add(
+        [](void* d) {
+            recorderOf(d).events.push_back("removePartialOutput");
+            return recorderOf(d).answer("removePartialOutput", 0);
+        },
+        &recorder);
+    e.progress.add(
+        [](std::uint32_t amount, void* d) {
+            Recorder& r = recorderOf(d);
+            r.events.push_back("progress " + std::to_string(amount));
+            return r.answer("progress", amount);
+        },
+        &recorder);
+    e.entriesFinished.add(
+        [](void* d) { return recorderOf(d).events.push_back("entriesFinished"), true; }, &recorder);
+    e.decodeFinished.add(
+        [](void* d) { return recorderOf(d).events.push_back("decodeFinished"), true; }, &recorder);
+    e.outputNameChanged.add(
+        [](const char* path, void* d) {
+            return recorderOf(d).events.push_back(std::string("outputNameChanged ") + path), true;
+        },
+        &recorder);
+}
+
+// A fresh folder below the temporary folder, removed afterwards.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        static int counter = 0;
+        path_ = fs::temp_directory_path() /
+                ("zip-reader-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 "-" + std::to_string(++counter) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+    // Every file and folder below, relative, "/"-separated, folders with a
+    // trailing "/", with file contents.
+    std::map<std::string, std::string> contents() const {
+        std::map<std::string, std::string> found;
+        for (const auto& item : fs::recursive_directory_iterator(path_)) {
+            std::string name = item.path().lexically_relative(path_).generic_string();
+            if (item.is_directory()) {
+                found[name + "/"] = "";
+            } else {
+                std::ifstream in(item.path(), std::ios::binary);
+                found[name] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return found;
+    }
+
+private:
+    fs::path path_;
+};
+
+// One unpacker, one reader and the input over an archive, as the unpacker
+// would make them.
+class ReaderTest : public ::testing::Test {
+protected:
+    void use(const Archive& archive, std::uint32_t startOffset = 0, std::uint32_t fragment = 0) {
+        bytes_ = archive.bytes;
+        inner_ = std::make_unique<MemoryInput>(bytes_, fragment);
+        input_ = std::make_unique<stream::RandomBufferedInput>(inner_.get(), 65536);
+        reader_ = std::make_unique<morva5::ZipReader>(unpacker_, startOffset);
+        recorder_.unpacker = &unpacker_;
+        unpacker_.setDestination(destination_.path().string());
+        if (!listening_) listenToEverything(unpacker_, recorder_);
+        listening_ = true;
+    }
+    void scan() { reader_->scan(*input_, archiveFile_); }
+    void decode() { reader_->decode(*input_, archiveFile_); }
+    void scanAndDecode() {
+        scan();
+        decode();
+    }
+    std::vector<std::string> eventsStartingWith(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const auto& e : recorder_.events)
+            if (e.rfind(prefix, 0) == 0) found.push_back(e);
+        return found;
+    }
+    std::string outputPath(const std::string& relative) const {
+        return (destination_.path() / fs::path(relative)).make_preferred().string();
+    }
+
+    morva5::Unpacker unpacker_;
+    Recorder recorder_;
+    TemporaryFolder destination_;
+    Bytes bytes_;
+    std::unique_ptr<MemoryInput> inner_;
+    std::unique_ptr<stream::RandomBufferedInput> input_;
+    std::unique_ptr<morva5::ZipReader> reader_;
+    io::random::File archiveFile_;
+    bool listening_ = false;
+};
+
+EntrySpec stored(std::string name, std::string data) {
+    EntrySpec e;
+    e.name = std::move(name);
+    e.data = bytesOf(data);
+    return e;
+}
+
+EntrySpec deflated(std::string name, std::string data) {
+    EntrySpec e = stored(std::move(name), std::move(data));
+    e.method = 8;
+    return e;
+}
+
+EntrySpec folder(std::string name) { return stored(std::move(name) + "/", ""); }
+
+// ------------------------------------------------------------------ scan
+
+std::size_t centralAt(const Archive& a, int index) {
+    std::size_t at = a.directoryOffset;
+    for (int i = 0; i < index; ++i) {
+        MemoryInput in(Bytes(a.bytes.begin() + at, a.bytes.end()));
+        format::zip::CentralHeader h;
+        h.read(in, true);
+        at += h.size();
+    }
+    return at;
+}
+
+
+TEST_F(ReaderTest, ScanListsFilesAndFoldersInOrder) {
+    Archive archive = ArchiveBuilder()
+                          .add(folder("docs"))
+                          .add(stored("docs/a.txt", std::string(100, 'a')))
+                          .add(deflated("b.txt", std::string(200, 'b')))
+                          .build();
+    use(archive);
+    scan();
+    const auto a = std::to_string(archive.localOffsets[1]);
+    const auto b = std::to_string(archive.localOffsets[2]);
+    EXPECT_EQ(recorder_.events,
+              (std::vector<std::string>{"scanStarting", "entryListing", "folderListed 0 docs",
+                                        "entryListing", "fileListed " + a + " docs/a.txt 100 100",
+                                        "entryListing",
+                                        "fileListed " + b + " b.txt " +
+                                            std::to_string(test::deflateStored(Bytes(200)).size()) +
+                                            " 200",
+                                        "scanFinished"}));
+    EXPECT_TRUE(unpacker_.archive().expandedTotal.known());
+    EXPECT_EQ(unpacker_.archive().expandedTotal.value(), 300u);
+    EXPECT_FALSE(unpacker_.archive().encrypted);
+    EXPECT_EQ(unpacker_.file().modified.value(), FatTime(0x2B4B, 0x8196).secondsSince1970());
+}
+
+TEST_F(ReaderTest, ScanThroughAFragmentingInput) {
+    Archive archive =
+        ArchiveBuilder().add(stored("x", "1")).add(stored("y", "22")).comment("note").build();
+    use(archive, 0, 3);
+    scan();
+    EXPECT_EQ(eventsStartingWith("fileListed").size(), 2u);
+    EXPECT_EQ(unpacker_.archive().expandedTotal.value(), 3u);
+}
+
+TEST_F(ReaderTest, OneEncryptedEntrySetsEncrypted) {
+    EntrySpec secret = stored("s", "secret data");
+    secret.password = "pw";
+    use(ArchiveBuilder().add(stored("p", "plain")).add(secret).add(stored("q", "plain")).build());
+    scan();
+    EXPECT_TRUE(unpacker_.archive().encrypted);
+}
+
+TEST_F(ReaderTest, AnEncryptedFolderSetsEncrypted) {
+    EntrySpec secret = folder("f");
+    secret.password = "pw";
+    use(ArchiveBuilder().add(stored("p", "plain")).add(secret).build());
+    scan();
+    EXPECT_TRUE(unpacker_.archive().encrypted);
+}
+
+TEST_F(ReaderTest, ArchiveOfOnlyAnEndRecordRaisesNothing) {
+    use(ArchiveBuilder().build());
+    scan();
+    EXPECT_TRUE(recorder_.events.empty());
+    decode();
+    EXPECT_EQ(recorder_.events, (std::vector<std::string>{"decodeStarting", "expansionTotal 0",
+                                                          "entriesFinished", "decodeFinished"}));
+}
+
+TEST_F(ReaderTest, EmptyArchiveBehindAPrefixIsNoDirectory) {
+    // 0 records, and the directory offset points at the end record itself.
+    use(ArchiveBuilder().prefix(Bytes(100, 0)).offsetsFromFileStart().build());
+    EXPECT_EQ(messageOf([&] { scan(); }),
+              "Bad format: cannot locate the central directory in zip reader");
+}
+
+TEST_F(ReaderTest, NoEndRecord) {
+    Archive archive = ArchiveBuilder().add(stored("x", "1")).build();
+    archive.bytes.resize(archive.endOffset);
+    use(archive);
+    EXPECT_EQ(messageOf([&] { scan(); }),
+              "Bad format: cannot locate the central directory in zip reader");
+}
+
+TEST_F(ReaderTest, EndRecordClaimingMoreRecordsThanTheDirectoryHolds) {
+    Archive archive = ArchiveBuilder().add(stored("x", "1")).build();
+    test::put16(archive.bytes, archive.endOffset + format::zip::end::kTotalRecords, 2);
+    use(archive);
+    EXPECT_EQ(messageOf([&] { scan(); }),
+              "format: bad header artfact in format::zip::CentralHeader::read()");
+}
+
+TEST_F(ReaderTest, EndRecordMustFollowTheDirectory) {
+    Archive archive = ArchiveBuilder().add(stored("x", "1")).add(stored("y", "2")).build();
+    test::put16(archive.bytes, archive.endOffset + format::zip::end::kTotalRecords, 1);
+    use(archive);
+    EXPECT_EQ(messageOf([&] { scan(); }),
+              "format: bad header artfact in format::zip::EndHeader::read()");
+}
+
+TEST_F(ReaderTest, ExpandedTotalWrapsAt32Bits) {
+    Archive archive = ArchiveBuilder().add(stored("x", "1")).add(stored("y", "2")).build();
+    const std::uint64_t second = archive.directoryOffset + format::zip::kCentralFixedLength + 1;
+    test::put32(archive.bytes, archive.directoryOffset + format::zip::central::kUncompressedSize,
+                0xFFFFFFF0);
+    test::put32(archive.bytes, second + format::zip::central::kUncompressedSize, 0x20);
+    use(archive);
+    scan();
+    EXPECT_EQ(unpacker_.archive().expandedTotal.value(), 0x10u);
+}
+
+TEST_F(ReaderTest, QueriesAnsweredFalseStopTheScan) {
+    for (const char* query : {"entryListing", "fileListed", "folderListed"}) {
+        recorder_.answers.clear();
+        recorder_.answers[query] = [](std::uint32_t) { return false; };
+        use(ArchiveBuilder().add(folder("d")).add(stored("d/x", "1")).build());
+        EXPECT_EQ(messageOf([&] { scan(); }), "Evacuation: ") << query;
+    }
+}
+
+TEST_F(ReaderTest, InvalidDosDateStopsTheScan) {
+    EntrySpec e = stored("x", "1");
+    e.date = 0;
+    use(ArchiveBuilder().add(e).build());
+    EXPECT_EQ(messageOf([&] { scan(); }), "FAT time: failed to convert FAT time to local time");
+}
+
+// The self-extractor layouts: the archive behind 0x28020 bytes of image.
+TEST_F(ReaderTest, EmbeddedArchiveIsFoundFromTheStartOffset) {
+    Archive archive =
+        ArchiveBuilder().prefix(Bytes(0x28020, 0x90)).add(stored("a.txt", "from probe 1")).build();
+    use(archive, 0x28020);
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents(),
+              (std::map<std::string, std::string>{{"a.txt", "from probe 1"}}));
+}
+
+TEST_F(ReaderTest, EmbeddedArchiveWithoutItsStartOffsetIsFoundBySearching) {
+    // Neither probe finds the directory inside the image; the search from
+    // the stored offset towards the end record does, and the local headers
+    // are then found as far on.
+    Archive archive = ArchiveBuilder()
+                          .prefix(Bytes(0x28020, 0x90))
+                          .add(stored("a.txt", "found"))
+                          .add(stored("b.txt", "too"))
+                          .build();
+    use(archive, 0);
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents(),
+              (std::map<std::string, std::string>{{"a.txt", "found"}, {"b.txt", "too"}}));
+}
+
+// A writer that left the first entry's 16-byte data descriptor out of the
+// later offsets: the directory and the second local header lie 16 bytes
+// further on than stored.
+Archive descriptorLeftOut() {
+    EntrySpec first = stored("first.xml", "<first/>");
+    first.dataDescriptor = true;
+    Archive archive =
+        ArchiveBuilder().add(first).add(stored("second.xml", "<second/>")).build();
+    const std::size_t second = centralAt(archive, 1);
+    test::put32(archive.bytes, second + format::zip::central::kLocalHeaderOffset,
+                static_cast<std::uint32_t>(archive.localOffsets[1] - 16));
+    test::put32(archive.bytes, archive.endOffset + format::zip::end::kDirectoryOffset,
+                static_cast<std::uint32_t>(archive.directoryOffset - 16));
+    return archive;
+}
+
+TEST_F(ReaderTest, OffsetsThatLeaveBytesOutAreCompensated) {
+    use(descriptorLeftOut());
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents(), (std::map<std::string, std::string>{
+                                           {"first.xml", "<first/>"}, {"second.xml", "<second/>"}}));
+}
+
+TEST_F(ReaderTest, SearchSkipsAStraySignatureInEntryData) {
+    Archive archive = ArchiveBuilder()
+                          .add(stored("a", std::string("xxPK\x01\x02yy", 8) + std::string(60, 'z')))
+                          .add(stored("b", "b"))
+                          .build();
+    test::put32(archive.bytes, archive.endOffset + format::zip::end::kDirectoryOffset, 1);
+    use(archive);
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents()["b"], "b");
+    EXPECT_EQ(destination_.contents()["a"].substr(2, 4), "PK\x01\x02");
+}
+
+TEST_F(ReaderTest, SearchNeedsTheWholeDirectoryBeforeTheEndRecord) {
+    Archive archive = ArchiveBuilder().add(stored("a", "a")).add(stored("b", "b")).build();
+    test::put32(archive.bytes, archive.endOffset + format::zip::end::kDirectoryOffset, 1);
+    test::put16(archive.bytes, archive.endOffset + format::zip::end::kTotalRecords, 3);
+    use(archive);
+    EXPECT_EQ(messageOf([&] { scan(); }),
+              "Bad format: cannot locate the central directory in zip reader");
+}
+
+TEST_F(ReaderTest, EmbeddedArchiveWithAdjustedOffsetsIsFoundAtTheStoredOffsets) {
+    Archive archive = ArchiveBuilder()
+                          .prefix(Bytes(5000, 0x90))
+                          .offsetsFromFileStart()
+                          .add(stored("a.txt", "from probe 2"))
+                          .add(deflated("b.txt", "also"))
+                          .build();
+    use(archive, 5000);
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents(),
+              (std::map<std::string, std::string>{{"a.txt", "from probe 2"}, {"b.txt", "also"}}));
+}
+
+// ---------------------------------------------------------------- decode
+
+TEST_F(ReaderTest, ExtractsFilesAndFoldersWithTheirTimes) {
+    Archive archive = ArchiveBuilder()
+                          .add(folder("docs"))
+                          .add(stored("docs/a.txt", "stored text"))
+                          .add(deflated("docs/sub/b.txt", std::string(70000, 'b')))
+                          .add(stored("empty", ""))
+                          .add(folder("docs/empty folder"))
+                          .build();
+    use(archive);
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents(),
+              (std::map<std::string, std::string>{{"docs/", ""},
+                                                  {"docs/a.txt", "stored text"},
+                                                  {"docs/sub/", ""},
+                                                  {"docs/sub/b.txt", std::string(70000, 'b')},
+                                                  {"docs/empty folder/", ""},
+                                                  {"empty", ""}}));
+    io::random::File written;
+    written.open(outputPath("docs/a.txt"));
+    EXPECT_EQ(written.modificationFileTime(), FatTime(0x2B4B, 0x8196).utcFileTime());
+    EXPECT_TRUE(unpacker_.file().name.empty());
+    EXPECT_FALSE(unpacker_.file().expandedSize.known());
+    EXPECT_EQ(eventsStartingWith("fileFinished").size(), 3u);
+    EXPECT_EQ(recorder_.events.back(), "decodeFinished");
+}
+
+TEST_F(ReaderTest, FileStartingSeesTheOutputPath) {
+    std::string seen;
+    recorder_.answers["fileStarting"] = [&](std::uint32_t) {
+        seen = unpacker_.file().name;
+        return true;
+    };
+    use(ArchiveBuilder().add(stored("d/x.txt", "1")).build());
+    scanAndDecode();
+    EXPECT_EQ(seen, outputPath("d/x.txt"));
+}
+
+TEST_F(ReaderTest, SkippedFileIsCountedButNotWritten) {
+    Archive archive = ArchiveBuilder()
+                          .add(stored("one", std::string(10, '1')))
+                          .add(stored("two", std::string(20, '2')))
+                          .add(stored("three", std::string(100, '3')))
+                          .build();
+    const std::uint64_t second = archive.localOffsets[1];
+    recorder_.answers["fileStarting"] = [second](std::uint32_t offset) { return offset != second; };
+    use(archive);
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents(),
+              (std::map<std::string, std::string>{{"one", std::string(10, '1')},
+                                                  {"three", std::string(100, '3')}}));
+    std::vector<std::string> progress = eventsStartingWith("progress");
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "progress 30"), progress.end());
+    EXPECT_EQ(progress.back(), "progress 130");
+}
+
+TEST_F(ReaderTest, DataDescriptorEntriesTakeTheDirectorysCrcAndSizes) {
+    EntrySpec d = deflated("dd.txt", "deflated behind a zero local header");
+    d.dataDescriptor = true;
+    EntrySpec s = stored("ds.txt", "stored behind a zero local header");
+    s.dataDescriptor = true;
+    use(ArchiveBuilder().add(d).add(s).build());
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents(),
+              (std::map<std::string, std::string>{
+                  {"dd.txt", "deflated behind a zero local header"},
+                  {"ds.txt", "stored behind a zero local header"}}));
+}
+
+TEST_F(ReaderTest, EncryptedEntriesAmongPlainOnes) {
+    EntrySpec a = stored("a", "enciphered stored");
+    a.password = "open sesame";
+    EntrySpec b = deflated("b", std::string(5000, 'z'));
+    b.password = "open sesame";
+    b.dataDescriptor = true;  // check byte from the time
+    EntrySpec empty = stored("empty", "");
+    empty.password = "open sesame";  // 12 bytes of header, nothing else
+    unpacker_.setPassword(morva5::WipedString(std::string("open sesame")));
+    use(ArchiveBuilder().add(a).add(stored("plain", "as is")).add(b).add(empty).build());
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents(),
+              (std::map<std::string, std::string>{{"a", "enciphered stored"},
+                                                  {"plain", "as is"},
+                                                  {"b", std::string(5000, 'z')},
+                                                  {"empty", ""}}));
+}
+
+TEST_F(ReaderTest, WrongPasswordLeavesNothing) {
+    EntrySpec a = stored("a", "enciphered");
+    a.password = "right";
+    unpacker_.setPassword(morva5::WipedString(std::string("wrong")));
+    use(ArchiveBuilder().add(stored("first", "kept")).add(a).build());
+    scan();
+    EXPECT_EQ(messageOf([&] { decode(); }),
+              "format: bad password in format::zip::EncryptionHeader::read()");
+    EXPECT_EQ(destination_.contents(), (std::map<std::string, std::string>{{"first", "kept"}}));
+    EXPECT_EQ(eventsStartingWith("removePartialOutput").size(), 1u);
+}
+
+// Named mutations of one good archive that must fail its extraction.
+struct Failure {
+    const char* name;
+    std::function<void(Archive&)> mutate;
+    std::string message;
+    bool anythingWritten;  // whether "first" was extracted before the failure
+};
+
+class DecodeFailures : public ReaderTest, public ::testing::WithParamInterface<Failure> {};
+
+Archive goodArchive() {
+    return ArchiveBuilder()
+        .add(stored("first", "first file"))
+        .add(stored("second", "second file, stored"))
+        .add(deflated("third", "third file, deflated"))
+        .build();
+}
+
+void setMethod(Archive& a, int index, std::uint16_t method) {
+    test::put16(a.bytes, centralAt(a, index) + format::zip::central::kMethod, method);
+    test::put16(a.bytes, a.localOffsets[index] + format::zip::local::kMethod, method);
+}
+
+TEST_P(DecodeFailures, FailWithTheirMessage) {
+    Archive archive = goodArchive();
+    GetParam().mutate(archive);
+    use(archive);
+    EXPECT_EQ(messageOf([&] { scanAndDecode(); }), GetParam().message);
+    std::map<std::string, std::string> expected;
+    if (GetParam().anythingWritten) expected["first"] = "first file";
+    EXPECT_EQ(destination_.contents(), expected);
+}
+
+const std::string kUnsupported = "Unsupported method: unsupported compression method in zip reader";
+
+INSTANTIATE_TEST_SUITE_P(
+    Zip, DecodeFailures,
+    ::testing::Values(
+        Failure{"method7", [](Archive& a) { setMethod(a, 1, 7); }, kUnsupported, false},
+        Failure{"method9", [](Archive& a) { setMethod(a, 2, 9); }, kUnsupported, false},
+        Failure{"method12", [](Archive& a) { setMethod(a, 1, 12); }, kUnsupported, false},
+        Failure{"method14", [](Archive& a) { setMethod(a, 1, 14); }, kUnsupported, false},
+        Failure{"versionNeeded21",
+                [](Archive& a) {
+                    test::put16(a.bytes, centralAt(a, 2) + format::zip::central::kVersionNeeded, 21);
+                },
+                kUnsupported, false},
+        Failure{"versionNeeded0x0314",
+                [](Archive& a) {
+                    test::put16(a.bytes, centralAt(a, 1) + format::zip::central::kVersionNeeded,
+                                0x0314);
+                    test::put16(a.bytes, a.localOffsets[1] + format::zip::local::kVersionNeeded,
+                                0x0314);
+                },
+                "Bad format: bad local header in zip reader", true},
+        Failure{"localMethodWithoutDecoder",
+                [](Archive& a) {
+                    test::put16(a.bytes, a.localOffsets[1] + format::zip::local::kMethod, 7);
+                },
+                "Unsupported method: zip reader encountered a file with an unsupported "
+                "compression method",
+                true},
+        Failure{"multiPart",
+                [](Archive& a) { test::put16(a.bytes, a.endOffset + format::zip::end::kThisDisk, 1); },
+                "Unsupported format: expansion of segmented multi-part archives not supported by "
+                "zip reader",
+                false},
+        Failure{"alteredStoredData",
+                [](Archive& a) { a.bytes[a.localOffsets[1] + 30 + 6 + 3] ^= 0x20; },
+                "Bad data: CRC mismatch in zip reader; data is invalid", true},
+        Failure{"alteredDeflatedData",
+                [](Archive& a) { a.bytes[a.localOffsets[2] + 30 + 5 + 5 + 2] ^= 0x01; },
+                "Bad data: CRC mismatch in zip reader; data is invalid", true},
+        Failure{"noLocalHeader",
+                [](Archive& a) { a.bytes[a.localOffsets[1]] = 'Q'; },
+                "Bad format: cannot locate a local header in zip reader", true},
+        Failure{"localHeaderOffsetBeyondTheFile",
+                [](Archive& a) {
+                    test::put32(a.bytes, centralAt(a, 1) + format::zip::central::kLocalHeaderOffset,
+                                0x7FFFFFF0);
+                },
+                "Bad format: cannot locate a local header in zip reader", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReaderTest, MultiPartIsRefusedAfterTheFirstEvents) {
+    use(ArchiveBuilder().add(stored("x", "1")).thisDisk(1).build());
+    scan();
+    recorder_.events.clear();
+    EXPECT_NE(messageOf([&] { decode(); }), "no exception");
+    EXPECT_EQ(recorder_.events, (std::vector<std::string>{"decodeStarting", "expansionTotal 1"}));
+}
+
+TEST_F(ReaderTest, DirectorySizeZeroProcessesNoEntry) {
+    Archive archive = ArchiveBuilder().add(stored("x", "1")).build();
+    test::put32(archive.bytes, archive.endOffset + format::zip::end::kDirectorySize, 0);
+    use(archive);
+    scan();
+    recorder_.events.clear();
+    decode();
+    EXPECT_EQ(recorder_.events, (std::vector<std::string>{"decodeStarting", "expansionTotal 1",
+                                                          "entriesFinished", "decodeFinished"}));
+    EXPECT_TRUE(destination_.contents().empty());
+}
+
+TEST_F(ReaderTest, AlteredDataKeptWhenTheListenerSaysSo) {
+    recorder_.answers["removePartialOutput"] = [](std::uint32_t) { return false; };
+    Archive archive = ArchiveBuilder().add(stored("x", "original")).build();
+    archive.bytes[archive.localOffsets[0] + 31] = 'O';
+    use(archive);
+    EXPECT_EQ(messageOf([&] { scanAndDecode(); }),
+              "Bad data: CRC mismatch in zip reader; data is invalid");
+    EXPECT_EQ(destination_.contents(), (std::map<std::string, std::string>{{"x", "Original"}}));
+}
+
+TEST_F(ReaderTest, CancelDuringDecodingDeletesThePartialFile) {
+    recorder_.answers["progress"] = [](std::uint32_t) { return false; };
+    use(ArchiveBuilder().add(deflated("big", std::string(100000, 'q'))).build());
+    EXPECT_EQ(messageOf([&] { scanAndDecode(); }), "Evacuation: ");
+    EXPECT_TRUE(destination_.contents().empty());
+}
+
+TEST_F(ReaderTest, ExistingFilesAndFoldersAreNeverOverwritten) {
+    fs::create_directories(destination_.path() / "a");
+    std::ofstream(destination_.path() / "readme.txt") << "mine";
+    use(ArchiveBuilder()
+            .add(stored("readme.txt", "theirs"))
+            .add(stored("a/b/c.txt", "c"))
+            .add(stored("a/d.txt", "d"))
+            .build());
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents(),
+              (std::map<std::string, std::string>{{"a/", ""},
+                                                  {"a_1/", ""},
+                                                  {"a_1/b/", ""},
+                                                  {"a_1/b/c.txt", "c"},
+                                                  {"a_1/d.txt", "d"},
+                                                  {"readme.txt", "mine"},
+                                                  {"readme_1.txt", "theirs"}}));
+    EXPECT_EQ(eventsStartingWith("outputNameChanged"),
+              (std::vector<std::string>{"outputNameChanged " + outputPath("readme_1.txt")}));
+}
+
+TEST_F(ReaderTest, DotDotComponentsStayInside) {
+    use(ArchiveBuilder().add(stored("../../x.txt", "x")).add(stored("a/../../y.txt", "y")).build());
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents(),
+              (std::map<std::string, std::string>{{"x.txt", "x"}, {"a/", ""}, {"a/y.txt", "y"}}));
+}
+
+// Every cut of a small archive fails with an exception of the family, or,
+// where the cut leaves a complete archive behind the cut point... never:
+// the end record is the last thing, so every cut loses it or the data.
+TEST_F(ReaderTest, TruncationAtEveryOffsetFailsCleanly) {
+    EntrySpec secret = deflated("s", "secret");
+    secret.password = "pw";
+    const Archive full = ArchiveBuilder()
+                             .add(folder("d"))
+                             .add(stored("d/a", "alpha"))
+                             .add(deflated("b", std::string(300, 'b')))
+                             .add(secret)
+                             .build();
+    unpacker_.setPassword(morva5::WipedString(std::string("pw")));
+    for (std::size_t cut = 0; cut < full.bytes.size(); ++cut) {
+        Archive truncated = full;
+        truncated.bytes.resize(cut);
+        use(truncated);
+        const std::string message = messageOf([&] { scanAndDecode(); });
+        EXPECT_NE(message, "no exception") << "cut at " << cut;
+        fs::remove_all(destination_.path());
+        fs::create_directories(destination_.path());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every byte of a small archive altered in turn: the extraction either
+// succeeds or fails with an exception of the family; it never crashes or
+// hangs.
+TEST_F(ReaderTest, EveryAlteredByteFailsCleanlyOrExtracts) {
+    EntrySpec secret = deflated("s", "secret");
+    secret.password = "pw";
+    const Archive good = ArchiveBuilder()
+                             .add(folder("d"))
+                             .add(stored("d/a", "alpha"))
+                             .add(deflated("b", std::string(300, 'b')))
+                             .add(secret)
+                             .build();
+    unpacker_.setPassword(morva5::WipedString(std::string("pw")));
+    for (std::size_t at = 0; at < good.bytes.size(); ++at) {
+        for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+            Archive altered = good;
+            altered.bytes[at] = value;
+            use(altered);
+            try {
+                scanAndDecode();
+            } catch (const un::exception&) {
+            }
+            fs::remove_all(destination_.path());
+            fs::create_directories(destination_.path());
+        }
+    }
+}
+
+}  // namespace
