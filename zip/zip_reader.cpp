@@ -1,6 +1,8 @@
 #include "zip/zip_reader.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/exceptions.h"
 #include "engine/unpacker.h"
@@ -12,6 +14,7 @@
 #include "zip/cipher_input.h"
 #include "zip/encryption_header.h"
 #include "zip/fat_time.h"
+#include "zip/little_endian.h"
 #include "zip/method_dispatcher.h"
 #include "zip/traditional_cipher.h"
 
@@ -43,41 +46,87 @@ bool ZipReader::probeCentralHeader(stream::RandomInput& input, std::uint64_t pos
     }
 }
 
-bool ZipReader::directoryEndsAtEndRecord(stream::RandomInput& input, std::uint64_t position) {
-    try {
-        input.seek(position);
-        stream::SafeInput safe(&input);
-        for (std::uint32_t i = 0; i < endHeader_.totalRecords; ++i) centralHeader_.read(safe, true);
-        return input.tell() == endPosition_;
-    } catch (const un::exception&) {
-        return false;
-    }
-}
+namespace {
 
-// Format notes: only a place whose whole directory (the end record's
-// number of entries, each with its signature) ends exactly where the end
-// record begins is taken, so a stray signature inside entry data is not
-// mistaken for the directory.  The search reads forward through the
-// buffered input and never passes the end record.
+// Counts, for positions in a copy of the bytes before the end record, how
+// many central headers lead from a position exactly to the end record
+// (the end of the copy), following each header's own length.  Each
+// position is worked out once, so the whole search stays linear in the
+// size of the copy.
+class DirectoryChains {
+public:
+    static constexpr std::uint32_t kNoWay = ~std::uint32_t{0};
+
+    explicit DirectoryChains(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+
+    std::uint32_t headersToEnd(std::uint32_t position) {
+        std::vector<std::uint32_t> chain;
+        std::uint32_t result = kNoWay;
+        std::uint64_t at = position;
+        for (;;) {
+            if (at == bytes_.size()) {
+                result = 0;
+                break;
+            }
+            auto known = steps_.find(static_cast<std::uint32_t>(at));
+            if (known != steps_.end()) {
+                result = known->second;
+                break;
+            }
+            if (at + format::zip::kCentralFixedLength > bytes_.size() ||
+                !std::equal(format::zip::kCentralSignature.begin(),
+                            format::zip::kCentralSignature.end(), bytes_.begin() + at)) {
+                break;
+            }
+            chain.push_back(static_cast<std::uint32_t>(at));
+            at += format::zip::kCentralFixedLength + field(at + format::zip::central::kNameLength) +
+                  field(at + format::zip::central::kExtraLength) +
+                  field(at + format::zip::central::kCommentLength);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if (result != kNoWay) ++result;
+            steps_[*it] = result;
+        }
+        return result;
+    }
+
+private:
+    std::uint32_t field(std::uint64_t at) const {
+        return bytes_[at] | static_cast<std::uint32_t>(bytes_[at + 1]) << 8;
+    }
+
+    const std::vector<std::uint8_t>& bytes_;
+    std::unordered_map<std::uint32_t, std::uint32_t> steps_;  // position -> headers to the end, or kNoWay
+};
+
+}  // namespace
+
+// Format notes: a place is taken only when the end record's number of
+// central headers, each found by the lengths of the one before, ends
+// exactly where the end record begins, so a stray signature in entry data
+// is not mistaken for the directory; the lowest such place at or after the
+// stored offset wins.  At most the last kDirectorySearchLimit bytes before
+// the end record are searched, in memory.
 bool ZipReader::searchCentralDirectory(stream::RandomInput& input) {
-    const std::uint64_t from = endHeader_.directoryOffset;
-    if (endHeader_.totalRecords == 0 || from >= endPosition_) return false;
-    const format::zip::Signature& signature = format::zip::kCentralSignature;
+    const std::uint32_t count = endHeader_.totalRecords;
+    const std::uint64_t stored = endHeader_.directoryOffset;
+    const std::uint64_t from =
+        std::max<std::uint64_t>(stored, endPosition_ > kDirectorySearchLimit
+                                            ? endPosition_ - kDirectorySearchLimit
+                                            : 0);
+    if (count == 0 || from >= endPosition_) return false;
+    std::vector<std::uint8_t> bytes(endPosition_ - from);
     input.seek(from);
-    format::zip::Signature window{};  // the last four bytes read, oldest first
-    for (std::uint64_t position = from; position < endPosition_; ++position) {
-        const std::int32_t byte = input.read();
-        if (byte < 0) return false;
-        std::rotate(window.begin(), window.begin() + 1, window.end());
-        window.back() = static_cast<std::uint8_t>(byte);
-        if (position < from + 3 || window != signature) continue;
-        const std::uint64_t start = position - 3;
-        if (directoryEndsAtEndRecord(input, start)) {
-            directoryPosition_ = start;
-            entryShift_ = start - from;
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    if (format::LittleEndianReader(input).block(bytes.data(), length) != length) return false;
+    DirectoryChains chains(bytes);
+    for (std::uint32_t p = 0; p + format::zip::kCentralFixedLength <= length; ++p) {
+        if (bytes[p] != format::zip::kCentralSignature[0]) continue;
+        if (chains.headersToEnd(p) == count) {
+            directoryPosition_ = from + p;
+            entryShift_ = directoryPosition_ - stored;
             return true;
         }
-        input.seek(position + 1);
     }
     return false;
 }

@@ -50,6 +50,8 @@ class ZipReader : public FormatReader {
 public:
     // The attempts given to output creation for each entry.
     static constexpr std::uint32_t kCreateAttempts = 256;
+    // How far before the end record a misplaced directory is looked for.
+    static constexpr std::uint32_t kDirectorySearchLimit = 16u << 20;
 
     ZipReader(Unpacker& unpacker, std::uint32_t startOffset);
 
@@ -64,9 +66,6 @@ private:
     // for archives whose writer left bytes out of its offsets; true when
     // found (directoryPosition_ and entryShift_ are then set).
     bool searchCentralDirectory(stream::RandomInput& input);
-    // Whether the directory's entries, read from position, end right at
-    // the end record.
-    bool directoryEndsAtEndRecord(stream::RandomInput& input, std::uint64_t position);
     // Reads every central directory entry, refusing the archive at the
     // first one whose method or version cannot be handled.
     std::list<ZipEntry> validateEntries(stream::RandomInput& input);

@@ -53,7 +53,9 @@ def run_unpack(archive, destination, password=None, extra=()):
     command += [to_program_path(archive), to_program_path(destination)]
     result = subprocess.run(command, input=(password + "\n").encode() if password is not None else b"",
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-    return result.returncode, result.stdout.decode("latin-1"), result.stderr.decode("latin-1")
+    # A Windows console program writes its lines with CR LF.
+    return (result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n"),
+            result.stderr.decode("latin-1").replace("\r\n", "\n"))
 
 
 def tree(root):
