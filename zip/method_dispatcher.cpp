@@ -3,6 +3,7 @@
 #include "decompressors/imploded_decoder.h"
 #include "decompressors/reduced_decoder.h"
 #include "decompressors/shrunk_decoder.h"
+#include "decompressors/deflated_decoder.h"
 #include "streams/stored_decoder.h"
 #include "zip/local_header.h"
 
@@ -18,6 +19,9 @@ std::unique_ptr<EntryDecoder> makeEntryDecoder(morva5::Unpacker& unpacker,
     switch (localHeader.method) {
     case kMethodStored:
         decoder = std::make_unique<StoredDecoder>(unpacker);
+        break;
+    case kMethodDeflated:
+        decoder = std::make_unique<DeflatedDecoder>(unpacker);
         break;
     case kMethodShrunk:
         decoder = std::make_unique<ShrunkDecoder>(unpacker);

@@ -539,7 +539,7 @@ struct Failure {
     const char* name;
     std::function<void(Archive&)> mutate;
     std::string message;
-    bool anythingWritten;  // whether "first" was extracted before the failure
+    int extracted;  // how many of the entries before the failing one were extracted
 };
 
 class DecodeFailures : public ReaderTest, public ::testing::WithParamInterface<Failure> {};
@@ -562,8 +562,11 @@ TEST_P(DecodeFailures, FailWithTheirMessage) {
     GetParam().mutate(archive);
     use(archive);
     EXPECT_EQ(messageOf([&] { scanAndDecode(); }), GetParam().message);
+    const std::map<std::string, std::string> all = {
+        {"first", "first file"}, {"second", "second file, stored"}};
     std::map<std::string, std::string> expected;
-    if (GetParam().anythingWritten) expected["first"] = "first file";
+    for (const auto& [name, data] : all)
+        if (static_cast<int>(expected.size()) < GetParam().extracted) expected[name] = data;
     EXPECT_EQ(destination_.contents(), expected);
 }
 
@@ -572,15 +575,15 @@ const std::string kUnsupported = "Unsupported method: unsupported compression me
 INSTANTIATE_TEST_SUITE_P(
     Zip, DecodeFailures,
     ::testing::Values(
-        Failure{"method7", [](Archive& a) { setMethod(a, 1, 7); }, kUnsupported, false},
-        Failure{"method9", [](Archive& a) { setMethod(a, 2, 9); }, kUnsupported, false},
-        Failure{"method12", [](Archive& a) { setMethod(a, 1, 12); }, kUnsupported, false},
-        Failure{"method14", [](Archive& a) { setMethod(a, 1, 14); }, kUnsupported, false},
+        Failure{"method7", [](Archive& a) { setMethod(a, 1, 7); }, kUnsupported, 0},
+        Failure{"method9", [](Archive& a) { setMethod(a, 2, 9); }, kUnsupported, 0},
+        Failure{"method12", [](Archive& a) { setMethod(a, 1, 12); }, kUnsupported, 0},
+        Failure{"method14", [](Archive& a) { setMethod(a, 1, 14); }, kUnsupported, 0},
         Failure{"versionNeeded21",
                 [](Archive& a) {
                     test::put16(a.bytes, centralAt(a, 2) + format::zip::central::kVersionNeeded, 21);
                 },
-                kUnsupported, false},
+                kUnsupported, 0},
         Failure{"versionNeeded0x0314",
                 [](Archive& a) {
                     test::put16(a.bytes, centralAt(a, 1) + format::zip::central::kVersionNeeded,
@@ -588,34 +591,34 @@ INSTANTIATE_TEST_SUITE_P(
                     test::put16(a.bytes, a.localOffsets[1] + format::zip::local::kVersionNeeded,
                                 0x0314);
                 },
-                "Bad format: bad local header in zip reader", true},
+                "Bad format: bad local header in zip reader", 1},
         Failure{"localMethodWithoutDecoder",
                 [](Archive& a) {
                     test::put16(a.bytes, a.localOffsets[1] + format::zip::local::kMethod, 7);
                 },
                 "Unsupported method: zip reader encountered a file with an unsupported "
                 "compression method",
-                true},
+                1},
         Failure{"multiPart",
                 [](Archive& a) { test::put16(a.bytes, a.endOffset + format::zip::end::kThisDisk, 1); },
                 "Unsupported format: expansion of segmented multi-part archives not supported by "
                 "zip reader",
-                false},
+                0},
         Failure{"alteredStoredData",
                 [](Archive& a) { a.bytes[a.localOffsets[1] + 30 + 6 + 3] ^= 0x20; },
-                "Bad data: CRC mismatch in zip reader; data is invalid", true},
+                "Bad data: CRC mismatch in zip reader; data is invalid", 1},
         Failure{"alteredDeflatedData",
                 [](Archive& a) { a.bytes[a.localOffsets[2] + 30 + 5 + 5 + 2] ^= 0x01; },
-                "Bad data: CRC mismatch in zip reader; data is invalid", true},
+                "Bad data: CRC mismatch in zip reader; data is invalid", 2},
         Failure{"noLocalHeader",
                 [](Archive& a) { a.bytes[a.localOffsets[1]] = 'Q'; },
-                "Bad format: cannot locate a local header in zip reader", true},
+                "Bad format: cannot locate a local header in zip reader", 1},
         Failure{"localHeaderOffsetBeyondTheFile",
                 [](Archive& a) {
                     test::put32(a.bytes, centralAt(a, 1) + format::zip::central::kLocalHeaderOffset,
                                 0x7FFFFFF0);
                 },
-                "Bad format: cannot locate a local header in zip reader", true}),
+                "Bad format: cannot locate a local header in zip reader", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReaderTest, MultiPartIsRefusedAfterTheFirstEvents) {
