@@ -1,0 +1,133 @@
+// The entry decoders of methods 1 to 6, as the dispatcher makes them from a
+// local header: each runs its transform with the size its method goes by,
+// through the shared chain, and delivers the entry's CRC-32; a cancel from
+// the progress event passes through the transforms.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "decompressors/imploded_decoder.h"
+#include "decompressors/legacy_corpus_support.h"
+#include "decompressors/reduced_decoder.h"
+#include "decompressors/shrunk_decoder.h"
+#include "engine/exceptions.h"
+#include "engine/unpacker.h"
+#include "support/memory_streams.h"
+#include "zip/local_header.h"
+#include "zip/method_dispatcher.h"
+
+namespace {
+
+using namespace test::legacy;
+
+struct Sample {
+    const char* archive;
+    const char* entry;
+};
+
+void PrintTo(const Sample& sample, std::ostream* os) { *os << sample.archive << " " << sample.entry; }
+
+const Sample kSamples[] = {
+    {"SHRUNK.ZIP", "TEST2.XML"},         {"PKZ80B1.ZIP", "TEST.PCX"},
+    {"PKZ80B2.ZIP", "TEST.PCX"},         {"PKZ80B3.ZIP", "TEST.PCX"},
+    {"HWREDUCE.ZIP", "TESTDAT3.TXT"},    {"imploding-4Kdict-2trees.zip", "HEADER.TXT"},
+    {"lorem-ipsum-implode.zip", "LOREM.TXT"}, {"PKZ110.ZIP", "TEST.PCX"},
+};
+
+Entry sampleEntry(const Sample& sample) {
+    for (Entry& entry : readArchive(corpusDir() + "/" + sample.archive)) {
+        if (entry.name == sample.entry) return std::move(entry);
+    }
+    throw std::runtime_error(std::string("no entry ") + sample.entry);
+}
+
+format::zip::LocalHeader headerOf(const Entry& entry) {
+    format::zip::LocalHeader header;
+    header.method = entry.method;
+    header.flags = entry.flags;
+    header.crc32 = entry.crc32;
+    header.compressedSize = entry.compressedSize;
+    header.uncompressedSize = entry.size;
+    return header;
+}
+
+class LegacyEntryDecoder : public testing::TestWithParam<Sample> {
+protected:
+    void SetUp() override {
+        if (corpusDir().empty()) GTEST_SKIP() << "corpus not found at " << SFX_CORPUS_DIR;
+    }
+    morva5::Unpacker unpacker;
+};
+
+TEST_P(LegacyEntryDecoder, DispatchedDecoderDeliversTheCrc) {
+    Entry entry = sampleEntry(GetParam());
+    std::unique_ptr<format::zip::EntryDecoder> decoder =
+        format::zip::makeEntryDecoder(unpacker, headerOf(entry));
+    ASSERT_NE(decoder, nullptr);
+    decoder->setRunningTotal(1000);
+    // The extractor's input runs on past the entry's data: the next record
+    // follows it.  The decoders must stop where the entry ends.
+    Bytes data = entry.data;
+    data.insert(data.end(), 64, 0x50);
+    test::MemoryInput input(data);
+    test::MemoryOutput output;
+    decoder->decode(input, output);
+    EXPECT_EQ(decoder->crc(), entry.crc32);
+    EXPECT_EQ(decoder->runningTotal(), 1000u + entry.size);
+    EXPECT_EQ(output.bytes.size(), entry.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, LegacyEntryDecoder, testing::ValuesIn(kSamples),
+                         [](const testing::TestParamInfo<Sample>& info) {
+                             std::string name = std::string(info.param.archive) + "_" +
+                                                info.param.entry;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+TEST(LegacyEntryDecoders, CancelPassesThroughEachTransform) {
+    if (corpusDir().empty()) GTEST_SKIP() << "corpus not found at " << SFX_CORPUS_DIR;
+    for (const Sample& sample : kSamples) {
+        Entry entry = sampleEntry(sample);
+        if (entry.size < format::zip::EntryDecoder::kProgressGranule) continue;
+        SCOPED_TRACE(sample.entry);
+        morva5::Unpacker unpacker;
+        unpacker.events().progress.add([](std::uint32_t, void*) { return false; }, nullptr);
+        std::unique_ptr<format::zip::EntryDecoder> decoder =
+            format::zip::makeEntryDecoder(unpacker, headerOf(entry));
+        test::MemoryInput input(entry.data);
+        test::MemoryOutput output;
+        EXPECT_THROW(decoder->decode(input, output), vellox5::exception::Evacuation);
+        EXPECT_EQ(decoder->runningTotal(), 0u);
+    }
+}
+
+TEST(LegacyEntryDecoders, DispatcherSetsTheSizeEachMethodGoesBy) {
+    morva5::Unpacker unpacker;
+    format::zip::LocalHeader header;
+    header.compressedSize = 123;
+    header.uncompressedSize = 456;
+    for (std::uint16_t method = 1; method <= 6; ++method) {
+        SCOPED_TRACE(method);
+        header.method = method;
+        std::unique_ptr<format::zip::EntryDecoder> decoder =
+            format::zip::makeEntryDecoder(unpacker, header);
+        ASSERT_NE(decoder, nullptr);
+        if (method == 1) {
+            EXPECT_NE(dynamic_cast<format::zip::ShrunkDecoder*>(decoder.get()), nullptr);
+            EXPECT_EQ(decoder->inputSize(), 123u);
+        } else {
+            EXPECT_EQ(decoder->expectedOutputSize(), 456u);
+        }
+        if (method >= 2 && method <= 5) {
+            EXPECT_NE(dynamic_cast<format::zip::ReducedDecoder*>(decoder.get()), nullptr);
+        }
+        if (method == 6) {
+            EXPECT_NE(dynamic_cast<format::zip::ImplodedDecoder*>(decoder.get()), nullptr);
+        }
+    }
+}
+
+}  // namespace
