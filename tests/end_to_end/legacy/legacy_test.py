@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the legacy methods (shrunk, reduced, imploded) through
+sfx-unpack: every entry of the real archives of the corpus that use them
+extracts with the CRC-32 and SHA-256 the manifest gives, and damaged legacy
+entries fail with an exception of the family, leaving no partial file.
+
+Run as: legacy_test.py --program PATH [--emulator PATH] --corpus DIR CASE...
+where CASE is a test name such as LegacyTest.test_corpus_PKZ110; --list
+prints the names.  With --emulator the program is a Windows program run
+through that launcher, and paths handed to it are Windows paths.
+"""
+
+import argparse
+import binascii
+import hashlib
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+OPTIONS = None
+SKIP = 77
+
+LOCAL_SIGNATURE = b"PK\x03\x04"
+END_SIGNATURE = b"PK\x05\x06"
+CRC_MISMATCH = "Bad data exception: CRC mismatch in zip reader; data is invalid."
+
+# The archives whose shrunk, reduced and imploded entries are checked.
+CORPUS = {
+    "PKZ80B1": "PKZ80B1.ZIP",
+    "PKZ80B2": "PKZ80B2.ZIP",
+    "PKZ80B3": "PKZ80B3.ZIP",
+    "PKZ80B4": "PKZ80B4.ZIP",
+    "PKZ110": "PKZ110.ZIP",
+    "PKZ110ES": "PKZ110ES.ZIP",
+    "SHRUNK": "SHRUNK.ZIP",
+    "imploding_4Kdict_2trees": "imploding-4Kdict-2trees.zip",
+    "imploding_8Kdict_3trees": "imploding-8Kdict-3trees.zip",
+    "lorem_ipsum_implode": "lorem-ipsum-implode.zip",
+    "HWREDUCE": "HWREDUCE.ZIP",
+    "HWSHRINK": "HWSHRINK.ZIP",
+    "zip2_implode": "zip2-implode.zip",
+    "zip2_reduce": "zip2-reduce.zip",
+    "zip2_shrink": "zip2-shrink.zip",
+}
+
+
+def to_program_path(path):
+    path = os.path.abspath(path)
+    if OPTIONS.emulator:
+        return "Z:" + path.replace("/", "\\")
+    return path
+
+
+def run_unpack(archive, destination):
+    command = [OPTIONS.emulator] if OPTIONS.emulator else []
+    command += [OPTIONS.program, to_program_path(archive), to_program_path(destination)]
+    result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=300)
+    return (result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n"),
+            result.stderr.decode("latin-1").replace("\r\n", "\n"))
+
+
+def files_below(root):
+    """{relative path: bytes} of the files below root."""
+    found = {}
+    for folder, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, root).replace(os.sep, "/")] = f.read()
+    return found
+
+
+def manifest(archive):
+    rows = []
+    with open(os.path.join(OPTIONS.corpus, "manifest.tsv"), encoding="utf-8") as f:
+        header = f.readline().rstrip("\n").split("\t")
+        for line in f:
+            row = dict(zip(header, line.rstrip("\n").split("\t")))
+            if row["archive"] == archive:
+                rows.append(row)
+    return rows
+
+
+def entries(data):
+    """The central directory's entries: name, method, sizes and the offsets
+    of the local header and its data, in directory order."""
+    end = data.rindex(END_SIGNATURE)
+    count, _, directory = struct.unpack_from("<HII", data, end + 10)
+    result = []
+    at = directory
+    for _ in range(count):
+        method, = struct.unpack_from("<H", data, at + 10)
+        compressed, size, name_length, extra_length, comment_length = struct.unpack_from(
+            "<IIHHH", data, at + 20)
+        local, = struct.unpack_from("<I", data, at + 42)
+        name = data[at + 46:at + 46 + name_length].decode("latin-1")
+        local_name, local_extra = struct.unpack_from("<HH", data, local + 26)
+        result.append({"name": name, "method": method, "compressed": compressed, "size": size,
+                       "central": at, "local": local,
+                       "data": local + 30 + local_name + local_extra})
+        at += 46 + name_length + extra_length + comment_length
+    return result
+
+
+def method_family(method):
+    return {1: "shrunk", 6: "imploded"}.get(method, "reduced" if 2 <= method <= 5 else None)
+
+
+class LegacyTest(unittest.TestCase):
+
+    def setUp(self):
+        if not OPTIONS.corpus or not os.path.isfile(os.path.join(OPTIONS.corpus, "manifest.tsv")):
+            self.skipTest("corpus not found in %s" % OPTIONS.corpus)
+        self.work = tempfile.mkdtemp(prefix="sfx-legacy-test-")
+        self.destination = os.path.join(self.work, "out")
+        os.makedirs(self.destination)
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def read_corpus(self, name):
+        with open(os.path.join(OPTIONS.corpus, name), "rb") as f:
+            return bytearray(f.read())
+
+    # ----------------------------------------------------------- corpus
+
+    def check_corpus(self, name):
+        """Every entry extracts; the legacy ones are checked against the
+        manifest's CRC-32 and SHA-256, the others by their CRC-32."""
+        code, out, err = run_unpack(os.path.join(OPTIONS.corpus, name), self.destination)
+        self.assertEqual((code, err), (0, ""), out)
+        output = files_below(self.destination)
+        rows = manifest(name)
+        self.assertEqual(sorted(output), sorted(r["entry"] for r in rows))
+        legacy = 0
+        for row in rows:
+            data = output[row["entry"]]
+            self.assertEqual(len(data), int(row["size"]), row["entry"])
+            self.assertEqual(binascii.crc32(data), int(row["crc32"], 16), row["entry"])
+            if row["sha256"] != "-":
+                self.assertEqual(hashlib.sha256(data).hexdigest(), row["sha256"], row["entry"])
+            legacy += row["method"].split("-")[0] in ("shrunk", "reduced", "imploded")
+        self.assertGreater(legacy, 0)
+
+    # ------------------------------------------------------ damaged data
+
+    def damage(self, archive, family, change, must_fail=True):
+        """Applies change(data, entry) to the first entry of the method family
+        whose data is long enough, writes the archive and runs it.  The run
+        must fail with an exception of the family and remove the damaged
+        file; unless must_fail, it may instead succeed, when the change left
+        the expanded bytes as they were (a match may take the same bytes
+        from another distance), which the CRC-32 check then confirms."""
+        data = self.read_corpus(archive)
+        for entry in entries(data):
+            if method_family(entry["method"]) == family and entry["compressed"] >= 64:
+                break
+        else:
+            self.fail("no %s entry in %s" % (family, archive))
+        change(data, entry)
+        path = os.path.join(self.work, "damaged.zip")
+        with open(path, "wb") as f:
+            f.write(data)
+        code, out, err = run_unpack(path, self.destination)
+        if code == 0 and not must_fail:
+            row = [r for r in manifest(archive) if r["entry"] == entry["name"]][0]
+            output = files_below(self.destination)[entry["name"]]
+            self.assertEqual(binascii.crc32(output), int(row["crc32"], 16))
+            self.assertEqual(len(output), int(row["size"]))
+            return err
+        self.assertEqual(code, 2, (out, err))
+        self.assertRegex(err, r"^[A-Za-z ]+ exception: .*\.\n$")
+        self.assertNotIn(entry["name"], files_below(self.destination))
+        return err
+
+    def check_damage(self, archive, family):
+        """Altered bytes and cut-short data, at several places: each run ends
+        in an exception of the family and removes the damaged file."""
+        rng = random.Random(archive)
+
+        def flip(data, entry):
+            at = entry["data"] + rng.randrange(entry["compressed"] // 2, entry["compressed"])
+            data[at] ^= 1 << rng.randrange(8)
+
+        def zero_tail(data, entry):
+            start = entry["data"] + entry["compressed"] // 2
+            data[start:entry["data"] + entry["compressed"]] = bytes(entry["compressed"] - entry["compressed"] // 2)
+
+        def cut_short(data, entry):
+            # Shrunk data is read for its compressed size, the others for
+            # their expanded size: shrink the one or grow the other.
+            if family == "shrunk":
+                for at in (entry["local"] + 18, entry["central"] + 20):
+                    struct.pack_into("<I", data, at, entry["compressed"] // 2)
+            else:
+                for at in (entry["local"] + 22, entry["central"] + 24):
+                    struct.pack_into("<I", data, at, entry["size"] + 100000)
+
+        for change in [flip] * 8 + [zero_tail, cut_short]:
+            with self.subTest(change=change.__name__):
+                shutil.rmtree(self.destination)
+                os.makedirs(self.destination)
+                self.damage(archive, family, change, must_fail=change is not flip)
+
+    def test_damaged_shrunk_entry(self):
+        self.check_damage("HWSHRINK.ZIP", "shrunk")
+
+    def test_damaged_reduced_entry(self):
+        self.check_damage("PKZ80B2.ZIP", "reduced")
+
+    def test_damaged_imploded_entry(self):
+        self.check_damage("PKZ110.ZIP", "imploded")
+
+    def test_bad_imploded_tree_is_reported(self):
+        def bad_tree(data, entry):
+            # The first tree description's count byte: 0 leaves one run of at
+            # most 16 codes, too few for any tree.
+            data[entry["data"]] = 0
+        err = self.damage("lorem-ipsum-implode.zip", "imploded", bad_tree)
+        self.assertEqual(err, "ImplodeDecompressor exception: bad literal tree.\n")
+
+
+def add_corpus_tests():
+    for case, archive in CORPUS.items():
+        setattr(LegacyTest, "test_corpus_" + case, lambda self, a=archive: self.check_corpus(a))
+
+
+add_corpus_tests()
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program")
+    parser.add_argument("--emulator")
+    parser.add_argument("--corpus")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("cases", nargs="*")
+    OPTIONS = parser.parse_args()
+    if OPTIONS.list:
+        for name in unittest.TestLoader().getTestCaseNames(LegacyTest):
+            print(name[len("test_"):])
+        return 0
+    os.environ["TZ"] = "UTC"
+    suite = unittest.TestSuite(unittest.TestLoader().loadTestsFromName(c, sys.modules[__name__])
+                               for c in OPTIONS.cases)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        return 1
+    if result.skipped and result.testsRun == len(result.skipped):
+        return SKIP
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
