@@ -1,27 +1,10 @@
 #include "decompressors/bit_reader.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "streams/input.h"
 
 namespace algorithm::zip {
-
-namespace {
-
-// Eight input bytes as one number, the first byte lowest.
-std::uint64_t loadLittleEndian(const std::uint8_t* bytes) {
-    std::uint64_t value;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&value, bytes, sizeof value);
-    } else {
-        value = 0;
-        for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
-    }
-    return value;
-}
-
-}  // namespace
 
 BitReader::BitReader(stream::Input* input, EndPolicy policy)
     : input_(input), policy_(policy), next_(readAhead_), end_(readAhead_) {}
@@ -40,7 +23,7 @@ bool BitReader::fill(unsigned n) {
     // below bit 64; the load's bits above the new count belong to bytes not
     // taken yet and are cleared to keep the buffer's top zero.
     if (end_ - next_ >= 8) {
-        buffer_ |= loadLittleEndian(next_) << count_;
+        buffer_ |= load(next_) << count_;
         unsigned taken = (63 - count_) >> 3;
         next_ += taken;
         count_ += taken * 8;

@@ -24,6 +24,7 @@
 // decoding supplied zeros for ever.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -91,6 +92,43 @@ public:
     // zero bits supplied at the end of the input.
     bool pastEnd() const { return pastEnd_; }
 
+    // The reader's state copied into locals, for a decoder's innermost
+    // loop: byte stores into the decoder's own buffers cannot alias locals,
+    // so the bits stay in registers.  While `canRefill` holds, `refill`
+    // makes at least 56 bits valid from real input bytes, without any
+    // end-of-input handling; peeks and drops never check.  `commit` hands
+    // the state back; the reader must not be used in between.
+    class Local {
+    public:
+        explicit Local(BitReader& reader)
+            : reader_(reader), buffer_(reader.buffer_), count_(reader.count_), next_(reader.next_), end_(reader.end_) {}
+
+        bool canRefill() const { return end_ - next_ >= 8; }
+        void refill() {
+            buffer_ |= load(next_) << count_;
+            next_ += (63 - count_) >> 3;
+            // Bits above the count are those of the bytes not taken yet.
+            count_ |= 56;
+        }
+        std::uint32_t peek(unsigned n) const { return static_cast<std::uint32_t>(buffer_ & mask(n)); }
+        void drop(unsigned n) {
+            buffer_ >>= n;
+            count_ -= n;
+        }
+        void commit() {
+            reader_.buffer_ = buffer_ & (count_ == 0 ? 0 : ~std::uint64_t{0} >> (64 - count_));
+            reader_.count_ = count_;
+            reader_.next_ = next_;
+        }
+
+    private:
+        BitReader& reader_;
+        std::uint64_t buffer_;
+        unsigned count_;
+        const std::uint8_t* next_;
+        const std::uint8_t* end_;
+    };
+
     // Byte-aligned block read for stored data: with no bits held beyond a
     // byte boundary, moves up to length whole bytes (held bytes first) into
     // buffer and returns how many were real.
@@ -103,6 +141,17 @@ private:
     static constexpr std::uint32_t kReadAhead = 8192;
 
     static std::uint64_t mask(unsigned n) { return (std::uint64_t{1} << n) - 1; }
+    // Eight bytes as one number, the first byte lowest.
+    static std::uint64_t load(const std::uint8_t* bytes) {
+        std::uint64_t value;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&value, bytes, sizeof value);
+        } else {
+            value = 0;
+            for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+        }
+        return value;
+    }
     std::uint32_t low(unsigned n) const { return static_cast<std::uint32_t>(buffer_ & mask(n)); }
 
     void remove(unsigned n) {

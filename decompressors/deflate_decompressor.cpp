@@ -289,6 +289,10 @@ void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, c
                                       int literalBits, const HuftEntry* distances, int distanceBits) {
     std::uint8_t* const window = window_;
     for (;;) {
+        if (fastCodes(bits, literals, literalBits, distances, distanceBits)) break;
+
+        // One symbol the careful way: near the window's end, or near the
+        // end of the bytes at hand.
         const HuftEntry& symbol = readSymbol(bits, literals, literalBits);
         if (symbol.e == HuftEntry::kLiteral) {
             window[position_++] = static_cast<std::uint8_t>(symbol.v.n);
@@ -312,6 +316,66 @@ void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, c
         }
     }
     if (bits.pastEnd()) truncated();
+}
+
+// The same decoding as decodeCodes, for as long as the window has room for
+// the longest match and the bit reader holds eight real input bytes ahead:
+// one refill then covers a whole literal/length and distance pair (at most
+// 15 + 5 + 15 + 13 bits), the window never fills, and the bits stay in
+// registers.  Returns true at the end of the block.
+bool DeflateDecompressor::fastCodes(BitReader& bits, const HuftEntry* literals, int literalBits,
+                                    const HuftEntry* distances, int distanceBits) {
+    constexpr std::uint32_t kMaxMatch = 258;
+    std::uint8_t* const window = window_;
+    std::uint32_t position = position_;
+    BitReader::Local fast(bits);
+    bool endOfBlock = false;
+    while (position < kWindowSize - kMaxMatch && fast.canRefill()) {
+        fast.refill();
+        const HuftEntry* entry = &literals[fast.peek(static_cast<unsigned>(literalBits))];
+        while (entry->e > HuftEntry::kLiteral) {
+            if (entry->e == HuftEntry::kInvalid) badCode();
+            fast.drop(entry->b);
+            entry = &entry->v.t[fast.peek(entry->e - HuftEntry::kLinkBase)];
+        }
+        fast.drop(entry->b);
+        if (entry->e == HuftEntry::kLiteral) {
+            window[position++] = static_cast<std::uint8_t>(entry->v.n);
+            continue;
+        }
+        if (entry->e == HuftEntry::kEndOfBlock) {
+            endOfBlock = true;
+            break;
+        }
+
+        std::uint32_t length = entry->v.n + fast.peek(entry->e);
+        fast.drop(entry->e);
+        if (distances == nullptr) badCode();
+        entry = &distances[fast.peek(static_cast<unsigned>(distanceBits))];
+        while (entry->e > HuftEntry::kLiteral) {
+            if (entry->e == HuftEntry::kInvalid) badCode();
+            fast.drop(entry->b);
+            entry = &entry->v.t[fast.peek(entry->e - HuftEntry::kLinkBase)];
+        }
+        fast.drop(entry->b);
+        std::uint32_t distance = entry->v.n + fast.peek(entry->e);
+        fast.drop(entry->e);
+
+        std::uint32_t source = (position - distance) & (kWindowSize - 1);
+        if (source + length > kWindowSize) {
+            // The source wraps to the window's start; the target cannot.
+            std::uint32_t piece = kWindowSize - source;
+            copyMatch(window + position, window + source, piece, distance);
+            position += piece;
+            length -= piece;
+            source = 0;
+        }
+        copyMatch(window + position, window + source, length, distance);
+        position += length;
+    }
+    fast.commit();
+    position_ = position;
+    return endOfBlock;
 }
 
 }  // namespace algorithm::zip

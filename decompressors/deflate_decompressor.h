@@ -37,6 +37,10 @@ private:
     // Decodes literals and matches until the end-of-block code.
     void decodeCodes(BitReader& bits, stream::Output& output, const HuftEntry* literals, int literalBits,
                      const HuftEntry* distances, int distanceBits);
+    // decodeCodes' loop while no window flush and no input end can occur;
+    // true when it has read the end-of-block code.
+    bool fastCodes(BitReader& bits, const HuftEntry* literals, int literalBits, const HuftEntry* distances,
+                   int distanceBits);
     // Writes the full window out and starts it again at 0.
     void flushWindow(BitReader& bits, stream::Output& output);
 

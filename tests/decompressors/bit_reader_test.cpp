@@ -130,4 +130,30 @@ TEST(BitReader, ReadsWholeBytesAfterAlignment) {
     EXPECT_TRUE(bits.pastEnd());
 }
 
+TEST(BitReader, LocalStateContinuesWhereTheReaderStands) {
+    Bytes data = inflate_test::sampleData(64, 3);
+    FragmentInput input(data);
+    BitReader bits(&input, kStop);
+    ASSERT_EQ(bits.getBits(3), data[0] & 7);
+    std::size_t bit = 3;
+    {
+        BitReader::Local fast(bits);
+        ASSERT_TRUE(fast.canRefill());
+        for (unsigned width : {5u, 13u, 16u, 1u, 9u}) {
+            fast.refill();
+            std::uint32_t expected = 0;
+            for (unsigned i = 0; i < width; ++i) expected |= ((data[(bit + i) / 8] >> ((bit + i) % 8)) & 1u) << i;
+            EXPECT_EQ(fast.peek(width), expected);
+            fast.drop(width);
+            bit += width;
+        }
+        fast.commit();
+    }
+    // 47 bits taken; the reader goes on from bit 47.
+    std::uint32_t expected = 0;
+    for (unsigned i = 0; i < 16; ++i) expected |= ((data[(bit + i) / 8] >> ((bit + i) % 8)) & 1u) << i;
+    EXPECT_EQ(bits.getBits(16), static_cast<std::int32_t>(expected));
+    EXPECT_FALSE(bits.pastEnd());
+}
+
 }  // namespace

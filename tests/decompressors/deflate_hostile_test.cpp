@@ -94,7 +94,8 @@ TEST_P(DeflateHostile, EndsWithAnExceptionOrNormally) {
         // Each bit can code at most one match of 258 bytes; a stored block
         // gives at most its own length.
         BoundedOutput output(258 * 8 * data.size() + 32768);
-        FragmentInput input(data, 1 + round % 5);
+        // Whole blocks take the fast loop, small fragments the careful one.
+        FragmentInput input(data, round % 2 == 0 ? 0 : 1 + round % 5);
         algorithm::zip::DeflateDecompressor decompressor;
         try {
             decompressor.process(input, output);
