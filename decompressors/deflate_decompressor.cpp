@@ -91,17 +91,22 @@ inline void copy4(std::uint8_t* to, const std::uint8_t* from) {
     std::memcpy(to, &chunk, sizeof chunk);
 }
 
-// Copies one piece of a match inside the window, byte for byte in effect:
-// when the distance is below the length the target overlaps the source and
-// repeats its last distance bytes.  A source behind the target further on
-// in the window (an older, wrapped position) is never overwritten before it
-// is read.  Nothing beyond the piece is written, since every byte of the
-// window may still be referred to.
+// Copies one piece of a match inside the window, with the effect of a
+// byte-by-byte copy: when the distance is below the length the target
+// overlaps the source and repeats its last distance bytes.  Nothing beyond
+// the piece is written, since every byte of the window may still be
+// referred to.
 inline void copyMatch(std::uint8_t* to, const std::uint8_t* from, std::uint32_t length, std::uint32_t distance) {
-    if (from > to || distance >= 8) {
-        // Every byte read lies at least eight before the byte it goes to,
-        // or after all of them, so whole chunks may be moved; the last
-        // chunk ends with the piece and may move some bytes twice.
+    if (from > to) {
+        // A wrapped source, further on in the window: a forward copy reads
+        // every byte before it is overwritten, which is what memmove does.
+        std::memmove(to, from, length);
+        return;
+    }
+    if (distance >= 8) {
+        // Every byte read lies at least eight before the byte it goes to and
+        // is final when read, so whole chunks may be moved; the last chunk
+        // ends with the piece and may move some bytes again, unchanged.
         if (length >= 8) {
             std::uint32_t done = 0;
             do {

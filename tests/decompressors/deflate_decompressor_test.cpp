@@ -160,6 +160,84 @@ TEST(DeflateDecompressor, Length258AtDistance1AcrossTheWindowEnd) {
     EXPECT_EQ(inflated->output.bytes, expected);
 }
 
+// Matches whose source wraps to the window's end while the target is near
+// its start, with source and target overlapping (distance 32766: the
+// source lies two bytes ahead), at lengths taking every copy path.
+struct WrappedMatch {
+    std::string name;
+    unsigned lengthSymbol;
+    unsigned lengthExtraBits;
+    unsigned lengthExtra;
+    std::uint32_t length;
+};
+
+class DeflateWrappedMatches : public ::testing::TestWithParam<std::tuple<WrappedMatch, std::uint32_t>> {};
+
+TEST_P(DeflateWrappedMatches, CopyLikeBytes) {
+    const WrappedMatch& match = std::get<0>(GetParam());
+    constexpr std::uint32_t kDistance = 32766;
+    BitWriter w;
+    Bytes expected;
+    for (std::uint32_t i = 0; i < 32778; ++i) expected.push_back(static_cast<std::uint8_t>(i * 13 + i / 256));
+    storedHeader(w, false, static_cast<std::uint32_t>(expected.size()));
+    for (std::uint8_t b : expected) w.byte(b);
+    w.bits(1, 1);
+    w.bits(1, 2);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        fixedSymbol(w, match.lengthSymbol);
+        w.bits(match.lengthExtra, match.lengthExtraBits);
+        w.code(29, 5);                 // distance base 24577, 13 extra bits
+        w.bits(kDistance - 24577, 13);
+        for (std::uint32_t i = 0; i < match.length; ++i) expected.push_back(expected[expected.size() - kDistance]);
+    }
+    for (int i = 0; i < 20; ++i) fixedSymbol(w, 'k');
+    expected.insert(expected.end(), 20, 'k');
+    fixedSymbol(w, 256);
+    auto inflated = inflate(w.finish(), std::get<1>(GetParam()));
+    EXPECT_TRUE(inflated->output.bytes == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, DeflateWrappedMatches,
+    ::testing::Combine(::testing::Values(WrappedMatch{"Length3", 257, 0, 0, 3}, WrappedMatch{"Length6", 260, 0, 0, 6},
+                                         WrappedMatch{"Length12", 265, 1, 1, 12},
+                                         WrappedMatch{"Length20", 269, 2, 1, 20},
+                                         WrappedMatch{"Length258", 285, 0, 0, 258}),
+                       ::testing::Values(0u, 1u)),
+    [](const ::testing::TestParamInfo<std::tuple<WrappedMatch, std::uint32_t>>& info) {
+        return std::get<0>(info.param).name + "_Fragment" + std::to_string(std::get<1>(info.param));
+    });
+
+// Short distances overlap their own target: each copy path must repeat the
+// last distance bytes exactly as a byte-by-byte copy does.
+TEST(DeflateDecompressor, OverlappingShortDistancesRepeatPatterns) {
+    BitWriter w;
+    w.bits(1, 1);
+    w.bits(1, 2);
+    Bytes expected;
+    for (char c : std::string("abcdefghijklmnop")) {
+        fixedSymbol(w, static_cast<unsigned>(c));
+        expected.push_back(static_cast<std::uint8_t>(c));
+    }
+    // (distance code, extra bits, extra value, distance) for distances 2..16.
+    const unsigned distances[][4] = {{1, 0, 0, 2}, {2, 0, 0, 3}, {3, 0, 0, 4}, {4, 1, 0, 5}, {5, 1, 1, 8},
+                                     {6, 2, 0, 9}, {7, 2, 3, 16}};
+    for (const auto& d : distances) {
+        for (unsigned lengthSymbol : {257u, 261u, 264u, 284u}) {
+            const std::uint32_t length = lengthSymbol == 257 ? 3 : lengthSymbol == 261 ? 7 : lengthSymbol == 264 ? 10 : 227;
+            fixedSymbol(w, lengthSymbol);
+            if (lengthSymbol == 284) w.bits(0, 5);
+            w.code(d[0], 5);
+            w.bits(d[2], d[1]);
+            for (std::uint32_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - d[3]]);
+        }
+    }
+    fixedSymbol(w, 256);
+    for (std::uint32_t fragment : {0u, 1u}) {
+        EXPECT_TRUE(inflate(w.finish(), fragment)->output.bytes == expected) << "fragment " << fragment;
+    }
+}
+
 TEST(DeflateDecompressor, MatchesReachIntoEarlierFixedBlocks) {
     BitWriter w;
     w.bits(0, 1);
