@@ -41,7 +41,7 @@ public:
     struct Trees;
 
 private:
-    void expand(algorithm::zip::BitReader& bits, const Trees& trees, stream::Output& output,
+    void expand(BitReader& bits, const Trees& trees, stream::Output& output,
                 std::uint64_t count);
 
     bool literalTree_;      // literals are coded with a tree (else 8 raw bits)

@@ -83,8 +83,7 @@ void ReduceDecompressor::readFollowerSets(BitReader& bits) {
 // sent raw; otherwise a 1 bit announces a raw byte and a 0 bit an index
 // into the set.  An index beyond the set cannot come from an encoder; it is
 // taken as the byte 0 rather than read outside the set.
-std::uint8_t ReduceDecompressor::nextByte(BitReader& bits,
-                                          std::uint8_t previous) {
+std::uint8_t ReduceDecompressor::nextByte(BitReader& bits, std::uint8_t previous) {
     const FollowerSet& set = followers_[previous];
     if (set.size == 0 || take(bits, 1) != 0) return static_cast<std::uint8_t>(take(bits, 8));
     std::uint32_t index = take(bits, set.indexBits);
@@ -103,11 +102,14 @@ std::uint64_t ReduceDecompressor::process(stream::Input& input, stream::Output& 
     BitReader bits(&input, BitReader::EndPolicy::kStop);
     readFollowerSets(bits);
 
+    // Where the inner stage stands: at a plain byte, after the escape byte,
+    // expecting the byte added to the length, or expecting the distance's
+    // low byte.
     enum class State { literal, afterEscape, extraLength, distance };
     State state = State::literal;
-    std::uint8_t previous = 0;
-    std::uint32_t v = 0;
-    std::uint32_t length = 0;
+    std::uint8_t previous = 0;  // the byte decoded last; it selects the next follower set
+    std::uint32_t v = 0;        // the byte after the escape: length and distance high bits
+    std::uint32_t length = 0;   // match length less the minimum
     window_.restart();
     std::uint64_t remaining = count;
     while (remaining != 0) {

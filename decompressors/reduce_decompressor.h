@@ -45,15 +45,15 @@ private:
         std::uint8_t members[kMaxFollowers];   // the likely successors, in order
     };
 
-    void readFollowerSets(algorithm::zip::BitReader& bits);
-    std::uint8_t nextByte(algorithm::zip::BitReader& bits, std::uint8_t previous);
+    void readFollowerSets(BitReader& bits);
+    std::uint8_t nextByte(BitReader& bits, std::uint8_t previous);
 
-    int factor_;                                  // compression factor, 1..4
-    std::uint8_t lengthMask_;                     // low bits of V that carry the length
-    std::uint8_t distanceShift_;                  // V shifted right by this ...
-    std::uint8_t distanceMask_;                   // ... and masked gives the high distance bits
-    SlidingWindow<kWindowSize> window_;  // history, also the output buffer
-    std::unique_ptr<FollowerSet[]> followers_;    // follower set of each byte value
+    int factor_;                                // compression factor, 1..4
+    std::uint8_t lengthMask_;                   // low bits of V that carry the match length
+    std::uint8_t distanceShift_;                // V shifted right by this ...
+    std::uint8_t distanceMask_;                 // ... and masked: the distance's high bits
+    SlidingWindow<kWindowSize> window_;         // history, also the output buffer
+    std::unique_ptr<FollowerSet[]> followers_;  // follower set of each byte value
 };
 
 }  // namespace algorithm::zip

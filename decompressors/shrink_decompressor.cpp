@@ -97,10 +97,39 @@ void ShrinkDecompressor::partialClear() {
 // Format notes (APPNOTE, "Shrinking"): the control code 256 is followed by
 // a sub-code of the same width; 1 widens the codes from the very next one
 // on, 2 performs a partial clear, others are ignored.  Codes never exceed
-// 13 bits, so a request for a fourteenth bit is corrupt data.  A new
-// dictionary entry, the previous string plus the first byte of the
-// current one, goes to the lowest free code once the current string is
-// known.
+// 13 bits, so a request for a fourteenth bit is corrupt data.  Returns the
+// next code that stands for a string, or -1 at the end of the bits.
+std::int32_t ShrinkDecompressor::nextCode(BitReader& bits) {
+    std::int32_t code = bits.getBits(codeSize_);
+    while (code == static_cast<std::int32_t>(kControlCode)) {
+        std::int32_t subCode = bits.getBits(codeSize_);
+        if (subCode < 0) return subCode;
+        if (subCode == static_cast<std::int32_t>(kWiden)) {
+            if (codeSize_ == kMaxCodeSize) {
+                throw algorithm::Exception("code size beyond 13 bits", kModule);
+            }
+            ++codeSize_;
+        } else if (subCode == static_cast<std::int32_t>(kPartialClear)) {
+            partialClear();
+        }
+        code = bits.getBits(codeSize_);
+    }
+    return code;
+}
+
+// Format notes: once a string is known, the previous string plus the first
+// byte of this one becomes a dictionary entry, at the lowest free code;
+// with every code in use, no entry is made until a partial clear.
+void ShrinkDecompressor::addEntry() {
+    if (freeCode_ >= kTableSize) return;
+    prefix_[freeCode_] = static_cast<std::int16_t>(previousCode_);
+    suffix_[freeCode_] = finalByte_;
+    freeCode_ = nextFreeFrom(freeCode_ + 1);
+}
+
+// Format notes: shrunk data has no end marker; it ends where fewer bits
+// remain than a code needs, padding included.  The first code is a single
+// byte and is written alone.
 std::uint64_t ShrinkDecompressor::process(stream::Input& input, stream::Output& output,
                                           std::uint64_t count) {
     std::uint64_t start = output.tell();
@@ -114,31 +143,11 @@ std::uint64_t ShrinkDecompressor::process(stream::Input& input, stream::Output& 
     finalByte_ = static_cast<std::uint8_t>(first);
     output.write(finalByte_);
 
-    for (;;) {
-        std::int32_t code = bits.getBits(codeSize_);
-        while (code == static_cast<std::int32_t>(kControlCode)) {
-            std::int32_t subCode = bits.getBits(codeSize_);
-            if (subCode == static_cast<std::int32_t>(kWiden)) {
-                if (codeSize_ == kMaxCodeSize) {
-                    throw algorithm::Exception("code size beyond 13 bits", kModule);
-                }
-                ++codeSize_;
-            } else if (subCode == static_cast<std::int32_t>(kPartialClear)) {
-                partialClear();
-            }
-            code = subCode < 0 ? subCode : bits.getBits(codeSize_);
-        }
-        if (code < 0) break;
-
-        std::uint32_t incoming = static_cast<std::uint32_t>(code);
-        std::uint32_t begin = assemble(incoming);
+    for (std::int32_t code = nextCode(bits); code >= 0; code = nextCode(bits)) {
+        std::uint32_t begin = assemble(static_cast<std::uint32_t>(code));
         output.write(stack_.get() + begin, kTableSize - begin);
-        if (freeCode_ < kTableSize) {
-            prefix_[freeCode_] = static_cast<std::int16_t>(previousCode_);
-            suffix_[freeCode_] = finalByte_;
-            freeCode_ = nextFreeFrom(freeCode_ + 1);
-        }
-        previousCode_ = incoming;
+        addEntry();
+        previousCode_ = static_cast<std::uint32_t>(code);
     }
     output.flush();
     return output.tell() - start;

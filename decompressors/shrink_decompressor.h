@@ -39,7 +39,9 @@ public:
 
 private:
     void resetTables();
+    std::int32_t nextCode(BitReader& bits);
     std::uint32_t assemble(std::uint32_t code);
+    void addEntry();
     void partialClear();
     std::uint32_t nextFreeFrom(std::uint32_t code) const;
 
