@@ -15,6 +15,7 @@
 #include "zip/central_header.h"
 #include "zip/end_header.h"
 #include "zip/fat_time.h"
+#include "zip/traditional_cipher.h"
 #include "zip/support/archive_builder.h"
 #include "zip/zip_reader.h"
 
@@ -525,8 +526,20 @@ TEST_F(ReaderTest, EncryptedEntriesAmongPlainOnes) {
 TEST_F(ReaderTest, WrongPasswordLeavesNothing) {
     EntrySpec a = stored("a", "enciphered");
     a.password = "right";
-    unpacker_.setPassword(morva5::WipedString(std::string("wrong")));
-    use(ArchiveBuilder().add(stored("first", "kept")).add(a).build());
+    Archive archive = ArchiveBuilder().add(stored("first", "kept")).add(a).build();
+    // The header's random bytes let one wrong password in 256 pass the
+    // check; take one that the check refuses.
+    const std::size_t data = archive.localOffsets[1] + format::zip::kLocalFixedLength + 1;
+    std::string wrong;
+    for (int i = 0; wrong.empty(); ++i) {
+        algorithm::zip::TraditionalCipher cipher{morva5::WipedString("wrong" + std::to_string(i))};
+        cipher.reset();
+        Bytes header(archive.bytes.begin() + data, archive.bytes.begin() + data + 12);
+        cipher.decrypt(header.data(), 12);
+        if (header[11] != test::crc32Of(bytesOf("enciphered")) >> 24) wrong = "wrong" + std::to_string(i);
+    }
+    unpacker_.setPassword(morva5::WipedString(wrong));
+    use(archive);
     scan();
     EXPECT_EQ(messageOf([&] { decode(); }),
               "format: bad password in format::zip::EncryptionHeader::read()");
@@ -740,6 +753,40 @@ TEST_F(ReaderTest, EveryAlteredByteFailsCleanlyOrExtracts) {
             fs::create_directories(destination_.path());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A directory far longer than the 64 KiB buffer: headers straddle its
+// edges, and their signatures still read whole.
+TEST_F(ReaderTest, LargeDirectoryAcrossBufferEdges) {
+    ArchiveBuilder builder;
+    for (int i = 0; i < 3000; ++i)
+        builder.add(stored("folder/entry number " + std::to_string(i) + ".txt", ""));
+    use(builder.build());
+    scan();
+    EXPECT_EQ(eventsStartingWith("fileListed").size(), 3000u);
+}
+
+// Thousands of stray central signatures chained by their lengths, none of
+// which leads to the end record: the search gives up after one pass.
+TEST_F(ReaderTest, SearchThroughManyStraySignatures) {
+    Bytes stray;
+    for (int i = 0; i < 20000; ++i) {
+        Bytes header(format::zip::kCentralFixedLength, 0);
+        std::copy(format::zip::kCentralSignature.begin(), format::zip::kCentralSignature.end(),
+                  header.begin());
+        stray.insert(stray.end(), header.begin(), header.end());
+    }
+    stray.push_back(0);  // the chain ends one byte short of the directory
+    Archive archive = ArchiveBuilder().add(EntrySpec{"a", stray}).build();
+    test::put32(archive.bytes, archive.endOffset + format::zip::end::kDirectoryOffset, 0);
+    test::put16(archive.bytes, archive.endOffset + format::zip::end::kTotalRecords, 5);
+    use(archive);
+    EXPECT_EQ(messageOf([&] { scan(); }),
+              "Bad format: cannot locate the central directory in zip reader");
 }
 
 }  // namespace

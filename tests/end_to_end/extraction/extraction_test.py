@@ -374,15 +374,32 @@ class ExtractionTest(unittest.TestCase):
         self.assertRegex(err, r"^.* exception: .*\.\n$")
         self.assert_only_first_written()
 
+    def encrypted_archive_refusing(self, wrong, options):
+        """A small encrypted archive whose first entry's check byte tells the
+        wrong password apart: with probability 1/256 a random encryption
+        header lets a wrong password pass its check (the CRC-32 then fails
+        instead), so the archive is made again until Python's zipfile, which
+        tests the same byte, refuses the password."""
+        for _ in range(20):
+            if os.path.exists(self.archive_path()):
+                os.remove(self.archive_path())
+            self.small_archive(options, password="right")
+            try:
+                with zipfile.ZipFile(self.archive_path()) as z:
+                    z.open("first.txt", pwd=wrong.encode()).close()
+            except RuntimeError:
+                return self.archive_path()
+        self.fail("no archive refused the wrong password")
+
     def test_wrong_password(self):
-        self.small_archive(("-0",), password="right")
-        self.assert_fails(self.archive_path(), "format exception: bad password in format::zip::EncryptionHeader::read().",
+        archive = self.encrypted_archive_refusing("wrong", ("-0",))
+        self.assert_fails(archive, "format exception: bad password in format::zip::EncryptionHeader::read().",
                           password="wrong")
         self.assertEqual(tree(self.destination), {})
 
     def test_no_password_for_encrypted_entries(self):
-        self.small_archive(("-9",), password="right")
-        self.assert_fails(self.archive_path(), "format exception: bad password in format::zip::EncryptionHeader::read().")
+        archive = self.encrypted_archive_refusing("", ("-9",))
+        self.assert_fails(archive, "format exception: bad password in format::zip::EncryptionHeader::read().")
         self.assertEqual(tree(self.destination), {})
 
     def test_multi_part_end_record(self):
