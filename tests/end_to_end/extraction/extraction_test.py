@@ -257,6 +257,24 @@ class ExtractionTest(unittest.TestCase):
         self.assertEqual(data[directory:directory + 4], CENTRAL_SIGNATURE)  # counts from file start
         self.assert_extracts(sfx)
 
+    def test_self_extractor_made_by_mksfx(self):
+        if not OPTIONS.mksfx or not OPTIONS.stub:
+            self.skipTest("mksfx or the stub is not built")
+        make_source_tree(self.source)
+        plain = self.archive_path("plain.zip")
+        self.infozip(plain, "-9")
+        sfx = self.archive_path("setup.exe")
+        command = ([OPTIONS.emulator] if OPTIONS.emulator else []) + [
+            OPTIONS.mksfx, "--stub", to_program_path(OPTIONS.stub), to_program_path(plain),
+            to_program_path(sfx)]
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, timeout=300)
+        with open(sfx, "rb") as f:
+            image = f.read()
+        # The stub holds its own copy of the marker, never at a boundary.
+        aligned = [p for p in range(0, min(len(image), 0x80000), 512) if image[p:p + 32] == MARKER]
+        self.assertEqual(len(aligned), 1)
+        self.assert_extracts(sfx)
+
     # ----------------------------------------------------------- corpus
 
     def corpus(self, name):
@@ -519,6 +537,8 @@ def main():
     parser.add_argument("--program")
     parser.add_argument("--emulator")
     parser.add_argument("--corpus")
+    parser.add_argument("--mksfx")
+    parser.add_argument("--stub")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("cases", nargs="*")
     OPTIONS = parser.parse_args()
