@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "decompressors/deflate_decompressor.h"
+#include "decompressors/deflated_decoder.h"
+#include "engine/unpacker.h"
 #include "streams/input.h"
 #include "streams/output.h"
 
@@ -136,11 +138,33 @@ void inflate(benchmark::State& state, const std::string& kind, int level) {
     state.counters["ratio"] = static_cast<double>(produced) / static_cast<double>(data.size());
 }
 
+// The whole entry chain: progress every 16 KiB, the 64 KiB buffer and the
+// CRC-32 in front of the destination.
+void entry(benchmark::State& state, const std::string& kind, int level) {
+    const Bytes& data = compressed(kind, level);
+    if (data.empty()) {
+        state.SkipWithError("no sample data or python3 zlib");
+        return;
+    }
+    morva5::Unpacker unpacker;
+    std::uint64_t produced = 0;
+    for (auto _ : state) {
+        format::zip::DeflatedDecoder decoder(unpacker);
+        MemoryInput input(data);
+        CountingOutput output;
+        decoder.decode(input, output);
+        produced = decoder.runningTotal();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(produced * state.iterations()));
+}
+
 BENCHMARK_CAPTURE(inflate, text_level1, std::string("text"), 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(inflate, text_level6, std::string("text"), 6)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(inflate, text_level9, std::string("text"), 9)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(inflate, binary_level6, std::string("binary"), 6)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(inflate, text_stored, std::string("text"), 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(entry, text_level6, std::string("text"), 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(entry, binary_level6, std::string("binary"), 6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
