@@ -15,6 +15,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import traceback
 import zipfile
 import zlib
 
@@ -53,8 +54,8 @@ def main(cases, extra_arguments=None):
     except Skip as reason:
         print("skipped: %s" % reason)
         return SKIP_CODE
-    except AssertionError as failure:
-        print("FAILED: %s" % failure)
+    except AssertionError:
+        traceback.print_exc(file=sys.stdout)
         return 1
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
@@ -64,9 +65,9 @@ def main(cases, extra_arguments=None):
 
 class Tools:
     def __init__(self, args, scratch):
-        self.mksfx = args.mksfx
-        self.stub = args.stub
-        self.emulator = args.emulator
+        self.mksfx = os.path.abspath(args.mksfx)
+        self.stub = os.path.abspath(args.stub)
+        self.emulator = os.path.abspath(args.emulator) if args.emulator else ""
         self.corpus = args.corpus
         self.windows = self.stub.lower().endswith(".exe")
         self.scratch = scratch
@@ -294,3 +295,49 @@ def zip_with_method(output, method, name="file.txt", data=b"some data for the en
     info.file_size = len(data)
     info.compress_type = method
     return compose_zip(output, [(name, info, data)])
+
+
+def handmade_sfx(stub, archive, output):
+    """stub + padding + marker + archive, without mksfx's checks (for
+    archives that mksfx rightly refuses)."""
+    marker = bytes.fromhex("9AC189E7330E26C61670D84CB154F5107EFB24DABD4C11800ABAAAF250C428D7")
+    with open(stub, "rb") as f:
+        image = f.read()
+    with open(archive, "rb") as f:
+        data = f.read()
+    with open(output, "wb") as f:
+        f.write(image + bytes(-len(image) % 512) + marker + data)
+    os.chmod(output, 0o755)
+    return output
+
+
+def wine_prefix():
+    """The Wine prefix that scripts/wine-run uses."""
+    default = os.path.join(os.environ.get("TMPDIR", "/tmp"), "sfx-wine-%d" % os.getuid())
+    return os.environ.get("WINEPREFIX", default)
+
+
+def unique_name(label):
+    return "sfx-%s-%d-%d" % (label, os.getpid(), random.randrange(1 << 30))
+
+
+def one_file_zip(archive, folder):
+    """A Zip holding folder/file.txt, for finding where a run extracted."""
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr(folder + "/file.txt", b"where am I?\n", compress_type=zipfile.ZIP_STORED)
+    return archive
+
+
+LARGE_NAME = "large.bin"
+LARGE_SIZE = 1536 << 20
+
+
+def large_zip(archive, size=LARGE_SIZE):
+    """A Zip with one large deflated entry of zeros: a small file whose
+    extraction takes a while."""
+    with zipfile.ZipFile(archive, "w", compression=zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+        with z.open(LARGE_NAME, "w") as entry:
+            chunk = bytes(1 << 20)
+            for _ in range(size >> 20):
+                entry.write(chunk)
+    return archive

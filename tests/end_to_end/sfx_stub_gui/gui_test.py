@@ -1,0 +1,140 @@
+"""Interactive runs of the Windows stub under Xvfb and Wine, driven with
+xdotool."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
+import gui_support as g  # noqa: E402
+import sfx_support as s  # noqa: E402
+
+PASSWORD = "open sesame"
+
+
+def sample_sfx(tools, password=None, options=()):
+    source = s.sample_tree(tools.folder("source"))
+    archive = s.zip_tree(source, tools.path("tree.zip"), password=password)
+    return source, tools.make_sfx(archive, tools.path("tree.exe"), options)
+
+
+def confirm(desktop, process):
+    window = desktop.wait_dialog(g.CONFIRMATION, process)
+    desktop.click_control(window, g.CONFIRMATION, g.OK_CONFIRMATION)
+
+
+def cancel_in_confirmation(tools):
+    _, sfx = sample_sfx(tools)
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        window = desktop.wait_dialog(g.CONFIRMATION, process)
+        desktop.click_control(window, g.CONFIRMATION, g.CANCEL_CONFIRMATION)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_CANCELLED, "exit code %d" % code
+    assert os.listdir(out) == [], "something was written"
+
+
+def typed_destination(tools):
+    source, sfx = sample_sfx(tools)
+    cwd, typed = tools.folder("cwd"), tools.path("typed", "here")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=cwd)
+        confirm(desktop, process)
+        window = desktop.wait_dialog(g.DESTINATION, process)
+        desktop.type_into(window, g.DESTINATION, g.FOLDER_EDIT, tools.host_path(typed))
+        desktop.click_control(window, g.DESTINATION, g.OK_DESTINATION)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    assert os.listdir(cwd) == [], "extracted into the current folder"
+    s.assert_same_tree(source, typed)
+
+
+def browse_cancelled(tools):
+    source, sfx = sample_sfx(tools)
+    cwd, typed = tools.folder("cwd"), tools.path("typed")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=cwd)
+        confirm(desktop, process)
+        window = desktop.wait_dialog(g.DESTINATION, process)
+        desktop.type_into(window, g.DESTINATION, g.FOLDER_EDIT, tools.host_path(typed))
+        desktop.click_control(window, g.DESTINATION, g.BROWSE)
+        browser = desktop.wait_for(lambda w: w.name == g.BROWSER_CAPTION, "the folder browser", process)
+        # A click on the browser's title line gives it the focus; Escape is
+        # its Cancel.
+        desktop.click(browser.x + browser.width // 3, browser.y + 10)
+        desktop.key("Escape")
+        text = desktop.read_text(window)
+        assert "typed" in text, "the edit control lost the typed folder: %r" % text
+        desktop.click_control(window, g.DESTINATION, g.OK_DESTINATION)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    s.assert_same_tree(source, typed)
+
+
+def enter_password(desktop, process, password):
+    window = desktop.wait_dialog(g.PASSWORD, process)
+    desktop.type_into(window, g.PASSWORD, g.PASSWORD_EDIT, password)
+    desktop.click_control(window, g.PASSWORD, g.OK_PASSWORD)
+    return window
+
+
+def right_password(tools):
+    source, sfx = sample_sfx(tools, password=PASSWORD, options=["--no-destination-dialog"])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        confirm(desktop, process)
+        enter_password(desktop, process, PASSWORD)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    s.assert_same_tree(source, out)
+
+
+def wrong_password(tools):
+    _, sfx = sample_sfx(tools, password=PASSWORD)
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, ["-q"], cwd=out)
+        dialog = enter_password(desktop, process, "not the password")
+        box = desktop.wait_for(lambda w: w.name == g.FAILURE_CAPTION and not w.matches(g.PASSWORD)
+                               and w.id != dialog.id, "the message box", process)
+        text = desktop.read_text(box)
+        expected = "format exception: bad password in format::zip::EncryptionHeader::read()."
+        assert g.normalised(expected) in g.normalised(text), "message box reads %r" % text
+        # Its OK button is the default: a click on the text gives the box
+        # the focus, Return presses OK.
+        desktop.click(box.x + box.width // 2, box.y + box.height // 2 - 10)
+        desktop.key("Return")
+        code = desktop.wait_exit(process)
+        others = [w for w in desktop.windows() if w.name == g.FAILURE_CAPTION and w.width == box.width
+                  and w.height == box.height and w.id != box.id]
+    assert code == s.EXIT_FAILURE_SHOWN, "exit code %d" % code
+    assert not others, "more than one message box"
+    assert not any(os.path.isfile(os.path.join(d, f)) and os.path.getsize(os.path.join(d, f))
+                   for d, _, files in os.walk(out) for f in files), "a file with data stayed"
+
+
+def cancel_in_progress(tools):
+    archive = s.large_zip(tools.path("large.zip"))
+    sfx = tools.make_sfx(archive, tools.path("large.exe"), ["--no-confirmation", "--no-destination-dialog"])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        window = desktop.wait_dialog(g.PROGRESS, process)
+        desktop.click_control(window, g.PROGRESS, g.CANCEL_PROGRESS)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_CANCELLED, "exit code %d" % code
+    assert not os.path.exists(os.path.join(out, s.LARGE_NAME)), "the partial file stayed"
+
+
+CASES = {
+    "confirmation_cancel": cancel_in_confirmation,
+    "typed_destination": typed_destination,
+    "browse_cancelled": browse_cancelled,
+    "right_password": right_password,
+    "wrong_password": wrong_password,
+    "progress_cancel": cancel_in_progress,
+}
+
+if __name__ == "__main__":
+    sys.exit(s.main(CASES))
