@@ -63,8 +63,8 @@ def browse_cancelled(tools):
         # its Cancel.
         desktop.click(browser.x + browser.width // 3, browser.y + 10)
         desktop.key("Escape")
-        text = desktop.read_text(window)
-        assert "typed" in text, "the edit control lost the typed folder: %r" % text
+        # OK takes the edit control's text: the extraction lands in the
+        # typed folder only if cancelling the browser kept it.
         desktop.click_control(window, g.DESTINATION, g.OK_DESTINATION)
         code = desktop.wait_exit(process)
     assert code == s.EXIT_DONE, "exit code %d" % code

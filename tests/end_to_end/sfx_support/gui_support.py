@@ -199,8 +199,9 @@ class Desktop:
 
 
 def normalised(text):
-    """Text compared without blanks and line breaks (OCR spaces words freely)."""
-    return re.sub(r"\s+", "", text)
+    """Text compared by its letters and digits only: OCR spaces words freely
+    and reads punctuation such as "::" poorly."""
+    return re.sub(r"[^A-Za-z0-9]+", "", text)
 
 
 # Controls of the templates, (x, y, width, height) in dialog units.
