@@ -127,7 +127,21 @@ def cancel_in_progress(tools):
     assert not os.path.exists(os.path.join(out, s.LARGE_NAME)), "the partial file stayed"
 
 
+def no_dialogs(tools):
+    """A self-extractor made with every dialog switched off shows none: the
+    run needs no click and extracts into the default folder."""
+    source, sfx = sample_sfx(tools, options=["--no-confirmation", "--no-destination-dialog",
+                                             "--no-password-dialog", "--no-progress"])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        code = desktop.wait_exit(process, timeout=60)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    s.assert_same_tree(source, out)
+
+
 CASES = {
+    "no_dialogs": no_dialogs,
     "confirmation_cancel": cancel_in_confirmation,
     "typed_destination": typed_destination,
     "browse_cancelled": browse_cancelled,

@@ -109,7 +109,20 @@ def not_quiet(argument):
     return case
 
 
+def no_progress_window(tools):
+    """Headless, an interactive run ends as cancelled because the progress
+    window cannot be made; without its template there is none to make, the
+    dialogs that cannot be shown are passed over, and the run extracts."""
+    archive = s.one_file_zip(tools.path("one.zip"), "top")
+    sfx = tools.make_sfx(archive, tools.path("one.exe"), ["--no-progress"])
+    out = tools.folder("out")
+    result = tools.run_sfx(sfx, args=[], cwd=out)
+    assert result.returncode == s.EXIT_DONE, "exit code %d" % result.returncode
+    assert os.path.isfile(os.path.join(out, "top", "file.txt"))
+
+
 CASES = {
+    "no_progress_window": no_progress_window,
     "tree": extracts_a_whole_tree,
     "destination_windows": destination_case(lambda t: ["--destination", "windows"], in_prefix("windows")),
     "destination_system": destination_case(lambda t: ["--destination", "system"],
