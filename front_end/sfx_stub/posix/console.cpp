@@ -51,10 +51,12 @@ const StubSettings& settings() {
 bool stepShown(Step step) { return settings().steps[step] != kStepSkipped; }
 
 std::optional<std::string> ask(const std::string& prompt, std::size_t maximum, bool echo) {
-    std::fputs(prompt.c_str(), stderr);
-    std::fflush(stderr);
+    // Echo goes off before the prompt is shown, so nothing typed in answer
+    // to it is ever echoed.
     std::optional<EchoOff> echoOff;
     if (!echo) echoOff.emplace();
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
     std::string line;
     for (;;) {
         if (interruptFlag) return std::nullopt;

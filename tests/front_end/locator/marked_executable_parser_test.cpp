@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,12 @@ namespace {
 class LocatorFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Test programs run in parallel: a name of this test and a random
+        // number keeps their folders apart.
+        std::random_device random;
         folder_ = std::filesystem::temp_directory_path() /
-                  ("locator-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+                  ("locator-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                   "-" + std::to_string(random()) + "-" + std::to_string(random()));
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
