@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -G Ninja -S . -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all native windows sanitize test deps
+.PHONY: all native windows sanitize test deps demo screenshots
 
 all: native windows
 
@@ -26,3 +26,12 @@ sanitize: deps
 
 test: all sanitize
 	@scripts/run-tests $(BUILD)
+
+# A sample tree zipped, made into a self-extractor with mksfx, run under
+# Wine with -q in a fresh folder, and its output compared with the source.
+demo: all
+	@python3 front_end/demo/demo.py $(BUILD)
+
+# The four dialogs and a failure message box, under Xvfb, as docs/*.png.
+screenshots: windows
+	@python3 front_end/demo/screenshots.py $(BUILD) docs

@@ -11,6 +11,7 @@ which typing needs).
 
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -63,6 +64,9 @@ class Desktop:
     """An X server with a Wine prefix ready for GUI runs."""
 
     def __init__(self, tools):
+        for program in ("Xvfb", "xdotool", "import", "wineserver"):
+            if shutil.which(program) is None:
+                raise s.Skip(program + " is not installed")
         self.tools = tools
         self.prefix = s.wine_prefix() + "-gui"
         self.shots = 0
@@ -188,7 +192,10 @@ class Desktop:
         return path
 
     def read_text(self, window):
-        """The text in a window, read by OCR from a screenshot scaled up."""
+        """The text in a window, read by OCR from a screenshot scaled up;
+        None when tesseract is not installed."""
+        if shutil.which("tesseract") is None:
+            return None
         folder = tempfile.mkdtemp(prefix="sfx-ocr-")
         shot = self.screenshot(os.path.join(folder, "shot.png"), window)
         large = os.path.join(folder, "large.png")
