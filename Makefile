@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -G Ninja -S . -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all native windows sanitize test deps demo screenshots
+.PHONY: all native windows sanitize test deps fuzz demo screenshots
 
 all: native windows
 
@@ -35,3 +35,19 @@ demo: all
 # The four dialogs and a failure message box, under Xvfb, as docs/*.png.
 screenshots: windows
 	@python3 front_end/demo/screenshots.py $(BUILD) docs
+
+# libFuzzer runs (clang, with AddressSanitizer and UBSan) over the whole
+# extraction and over each decompressor, FUZZ_SECONDS each; the archive
+# fuzzer starts from the shared corpus.  Findings land in $(BUILD)/fuzz/findings.
+FUZZ_SECONDS ?= 60
+CORPUS ?= ../shared/corpus
+fuzz: deps
+	@scripts/install-deps --fuzz
+	CXX=clang++-14 $(CONFIGURE) -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DSFX_FUZZ=ON -DSFX_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target archive_fuzzer decompressor_fuzzer
+	mkdir -p $(BUILD)/fuzz/findings $(BUILD)/fuzz/archives $(BUILD)/fuzz/streams
+	cd $(BUILD)/fuzz/findings && ../bin/archive_fuzzer -max_total_time=$(FUZZ_SECONDS) \
+	  -max_len=65536 -timeout=10 ../archives $(abspath $(CORPUS))
+	cd $(BUILD)/fuzz/findings && ../bin/decompressor_fuzzer -max_total_time=$(FUZZ_SECONDS) \
+	  -timeout=10 ../streams
