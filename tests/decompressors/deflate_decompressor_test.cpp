@@ -287,6 +287,24 @@ TEST(DeflateDecompressor, FixedDistanceCodes30And31AreRejected) {
     }
 }
 
+TEST(DeflateDecompressor, FailureInAFixedBlockReleasesItsTablesForTheNextRun) {
+    BitWriter w;
+    w.bits(1, 1);
+    w.bits(1, 2);
+    fixedSymbol(w, 257);
+    w.code(31, 5);
+    algorithm::zip::DeflateDecompressor decompressor;
+    {
+        FragmentInput input(w.finish());
+        RecordingOutput output;
+        EXPECT_THROW(decompressor.process(input, output), algorithm::Exception);
+    }
+    FragmentInput input(inflate_test::fixedVector());
+    RecordingOutput output;
+    decompressor.process(input, output);
+    EXPECT_EQ(output.bytes, inflate_test::vectorText());
+}
+
 // HLIT 257, HDIST 1 with the one distance length 0: no distance table.
 Bytes literalsOnlyBlock(bool withMatch) {
     BitWriter w;
@@ -356,6 +374,24 @@ TEST(DeflateDecompressor, BlockType3IsRejected) {
     w.bits(1, 1);
     w.bits(3, 2);
     EXPECT_EQ(failure(w.finish()), "bad block type in Decompressor");
+}
+
+TEST(DeflateDecompressor, MissingBlockTypeBitsAreABadBlockType) {
+    // A non-final fixed block of exactly 47 bits, then a final bit that is
+    // the input's last: the block type reads as -1.
+    BitWriter w;
+    w.bits(0, 1);
+    w.bits(1, 2);
+    fixedSymbol(w, 'a');  // 8 bits
+    fixedSymbol(w, 200);  // 9 bits
+    fixedSymbol(w, 257);  // 7 bits: length 3
+    w.code(0, 5);         // distance 1
+    fixedSymbol(w, 'b');
+    fixedSymbol(w, 256);
+    w.bits(1, 1);
+    Bytes data = w.finish();
+    ASSERT_EQ(data.size(), 6u);
+    EXPECT_EQ(failure(data), "bad block type in Decompressor");
 }
 
 TEST(DeflateDecompressor, StoredLengthMismatchIsRejected) {
