@@ -117,6 +117,26 @@ def wrong_password(tools):
                    for d, _, files in os.walk(out) for f in files), "a file with data stayed"
 
 
+def failure_after_progress_window(tools):
+    """A failure inside the extraction takes the progress window down
+    before the message box appears."""
+    _, sfx = sample_sfx(tools, password=PASSWORD, options=["--no-destination-dialog"])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        confirm(desktop, process)
+        desktop.wait_dialog(g.PROGRESS, process)
+        dialog = enter_password(desktop, process, "not the password")
+        box = desktop.wait_for(lambda w: w.name == g.FAILURE_CAPTION and not w.matches(g.PASSWORD)
+                               and w.id != dialog.id, "the message box", process)
+        progress = [w for w in desktop.windows() if w.matches(g.PROGRESS)]
+        desktop.click(box.x + box.width // 2, box.y + box.height // 2 - 10)
+        desktop.key("Return")
+        code = desktop.wait_exit(process)
+    assert not progress, "the progress window was still there: %s" % progress
+    assert code == s.EXIT_FAILURE_SHOWN, "exit code %d" % code
+
+
 def cancel_in_progress(tools):
     archive = s.large_zip(tools.path("large.zip"))
     sfx = tools.make_sfx(archive, tools.path("large.exe"), ["--no-confirmation", "--no-destination-dialog"])
@@ -151,6 +171,7 @@ CASES = {
     "right_password": right_password,
     "wrong_password": wrong_password,
     "progress_cancel": cancel_in_progress,
+    "failure_closes_progress": failure_after_progress_window,
 }
 
 if __name__ == "__main__":
