@@ -1,7 +1,8 @@
 // Throughput of Unshrink, Unreduce (each factor) and Explode, in bytes out
 // per second, on the largest corpus entry of each method.  The transforms
-// read from memory and write to an output that only counts, so the figures
-// are those of the decoding loops.
+// read from memory and write to an output that only counts, so the expand
+// figures are those of the decoding loops; the decode figures add the
+// entry decoder's chain (progress, 64 KiB buffer, CRC-32).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +16,9 @@
 #include "decompressors/implode_decompressor.h"
 #include "decompressors/reduce_decompressor.h"
 #include "decompressors/shrink_decompressor.h"
+#include "engine/unpacker.h"
+#include "zip/local_header.h"
+#include "zip/method_dispatcher.h"
 #include "streams/input.h"
 #include "streams/output.h"
 
@@ -122,6 +126,32 @@ void expand(benchmark::State& state, const char* archive, const char* name) {
     state.counters["ratio"] = static_cast<double>(entry.compressedSize) / entry.size;
 }
 
+void decode(benchmark::State& state, const char* archive, const char* name) {
+    Entry entry;
+    try {
+        entry = readEntry(archive, name);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    format::zip::LocalHeader header;
+    header.method = entry.method;
+    header.flags = entry.flags;
+    header.compressedSize = entry.compressedSize;
+    header.uncompressedSize = entry.size;
+    morva5::Unpacker unpacker;
+    for (auto _ : state) {
+        std::unique_ptr<format::zip::EntryDecoder> decoder =
+            format::zip::makeEntryDecoder(unpacker, header);
+        MemoryInput input(entry.data);
+        CountingOutput output;
+        decoder->decode(input, output);
+        if (output.tell() != entry.size) state.SkipWithError("wrong output size");
+        benchmark::DoNotOptimize(decoder->crc());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * entry.size);
+}
+
 // TEST.EXE (2426368 bytes) is the largest entry of each of these methods.
 BENCHMARK_CAPTURE(expand, Unshrink, "PKZ110ES.ZIP", "TEST.EXE")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(expand, UnreduceFactor1, "PKZ80B1.ZIP", "TEST.EXE")
@@ -133,6 +163,10 @@ BENCHMARK_CAPTURE(expand, UnreduceFactor3, "PKZ80B3.ZIP", "TEST.EXE")
 BENCHMARK_CAPTURE(expand, UnreduceFactor4, "PKZ80B4.ZIP", "TEST.EXE")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(expand, Explode, "PKZ110.ZIP", "TEST.EXE")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, Unshrink, "PKZ110ES.ZIP", "TEST.EXE")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, UnreduceFactor4, "PKZ80B4.ZIP", "TEST.EXE")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, Explode, "PKZ110.ZIP", "TEST.EXE")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
