@@ -19,6 +19,13 @@ constexpr int kLiteralLookupBits = 9;
 constexpr int kLengthLookupBits = 7;
 constexpr int kDistanceLookupBits = 7;
 
+// Field widths: the flag before each literal or match, a raw literal, and
+// the raw low distance bits of the 4 KiB and the 8 KiB dictionary.
+constexpr unsigned kFlagBits = 1;
+constexpr unsigned kLiteralBits = 8;
+constexpr unsigned kLowDistanceBitsSmall = 6;
+constexpr unsigned kLowDistanceBitsLarge = 7;
+
 // Length symbol 63 carries 8 extra bits; no other symbol has any.
 constexpr std::uint32_t kExtraLengthBits = 8;
 
@@ -154,12 +161,13 @@ const HuftEntry& decodeSymbol(BitReader& bits, const ImplodeDecompressor::Tree& 
 // an error: nothing decoded from supplied zero bits is used.
 void ImplodeDecompressor::expand(BitReader& bits, const Trees& trees,
                                  stream::Output& output, std::uint64_t count) {
-    const unsigned lowDistanceBits = largeDictionary_ ? 7 : 6;
+    const unsigned lowDistanceBits =
+        largeDictionary_ ? kLowDistanceBitsLarge : kLowDistanceBitsSmall;
     std::uint64_t remaining = count;
     while (remaining != 0) {
-        if (take(bits, 1) != 0) {
+        if (take(bits, kFlagBits) != 0) {
             std::uint32_t literal =
-                literalTree_ ? decodeSymbol(bits, trees.literal).v.n : take(bits, 8);
+                literalTree_ ? decodeSymbol(bits, trees.literal).v.n : take(bits, kLiteralBits);
             if (bits.pastEnd()) endOfData();
             window_.put(static_cast<std::uint8_t>(literal), output);
             --remaining;

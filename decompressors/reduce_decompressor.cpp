@@ -28,6 +28,11 @@ constexpr FactorConstants kFactors[4] = {
     {0x0F, 4, 0x0F},
 };
 
+// Field widths: a follower set's size, a raw byte, the flag before it.
+constexpr std::uint32_t kSetSizeBits = 6;
+constexpr std::uint32_t kByteBits = 8;
+constexpr std::uint32_t kFlagBits = 1;
+
 // Matches are at least this long; Len counts from here.
 constexpr std::uint32_t kMinimumMatch = 3;
 
@@ -71,10 +76,10 @@ ReduceDecompressor::~ReduceDecompressor() = default;
 void ReduceDecompressor::readFollowerSets(BitReader& bits) {
     for (int x = 255; x >= 0; --x) {
         FollowerSet& set = followers_[x];
-        set.size = static_cast<std::uint8_t>(take(bits, 6));
+        set.size = static_cast<std::uint8_t>(take(bits, kSetSizeBits));
         set.indexBits = indexBitsFor(set.size);
         for (std::uint32_t i = 0; i < set.size; ++i) {
-            set.members[i] = static_cast<std::uint8_t>(take(bits, 8));
+            set.members[i] = static_cast<std::uint8_t>(take(bits, kByteBits));
         }
     }
 }
@@ -85,7 +90,9 @@ void ReduceDecompressor::readFollowerSets(BitReader& bits) {
 // taken as the byte 0 rather than read outside the set.
 std::uint8_t ReduceDecompressor::nextByte(BitReader& bits, std::uint8_t previous) {
     const FollowerSet& set = followers_[previous];
-    if (set.size == 0 || take(bits, 1) != 0) return static_cast<std::uint8_t>(take(bits, 8));
+    if (set.size == 0 || take(bits, kFlagBits) != 0) {
+        return static_cast<std::uint8_t>(take(bits, kByteBits));
+    }
     std::uint32_t index = take(bits, set.indexBits);
     return index < set.size ? set.members[index] : 0;
 }

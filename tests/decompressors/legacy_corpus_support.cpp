@@ -69,7 +69,9 @@ std::vector<Entry> readArchive(const std::string& path) {
         if (le32(archive, local) != 0x04034b50) throw std::runtime_error("bad local header");
         entry.flags = static_cast<std::uint16_t>(le16(archive, local + 6));
         std::size_t data = local + 30 + le16(archive, local + 26) + le16(archive, local + 28);
-        if (data + entry.compressedSize > archive.size()) throw std::runtime_error("data too short");
+        if (data + entry.compressedSize > archive.size()) {
+            throw std::runtime_error("data too short");
+        }
         entry.data.assign(archive.begin() + data, archive.begin() + data + entry.compressedSize);
         result.push_back(std::move(entry));
     }
@@ -184,8 +186,8 @@ Decoder decoderFor(const Entry& entry) {
         decoder.transform = std::make_unique<algorithm::zip::ReduceDecompressor>(entry.method - 1);
         decoder.count = entry.size;
     } else if (entry.method == 6) {
-        decoder.transform = std::make_unique<algorithm::zip::ImplodeDecompressor>((entry.flags & 4) != 0,
-                                                                  (entry.flags & 2) != 0);
+        decoder.transform = std::make_unique<algorithm::zip::ImplodeDecompressor>(
+            (entry.flags & 4) != 0, (entry.flags & 2) != 0);
         decoder.count = entry.size;
     }
     return decoder;

@@ -25,7 +25,9 @@ struct Sample {
     const char* entry;
 };
 
-void PrintTo(const Sample& sample, std::ostream* os) { *os << sample.archive << " " << sample.entry; }
+void PrintTo(const Sample& sample, std::ostream* os) {
+    *os << sample.archive << " " << sample.entry;
+}
 
 const Sample kSamples[] = {
     {"SHRUNK.ZIP", "TEST2.XML"},         {"PKZ80B1.ZIP", "TEST.PCX"},

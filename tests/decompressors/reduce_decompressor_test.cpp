@@ -140,12 +140,13 @@ TEST(ReduceDecompressor, CountZeroWritesNothingOnce) {
 }
 
 TEST(ReduceDecompressor, WritesWholeWindowsThenTheRest) {
+    const std::uint32_t kWindow = algorithm::zip::ReduceDecompressor::kWindowSize;
     for (std::uint32_t extra : {0u, 5u}) {
-        Bytes data = history(algorithm::zip::ReduceDecompressor::kWindowSize + extra);
+        Bytes data = history(kWindow + extra);
         Case c{"", 4, {}, data, nullptr, data.size(), data};
         WriteLogOutput output;
         EXPECT_EQ(expand(c, output), data);
-        EXPECT_EQ(output.writes, (std::vector<std::uint32_t>{algorithm::zip::ReduceDecompressor::kWindowSize, extra}));
+        EXPECT_EQ(output.writes, (std::vector<std::uint32_t>{kWindow, extra}));
     }
 }
 
