@@ -4,6 +4,7 @@
 #include "front_end/sfx_stub/destination_record.h"
 #include "front_end/sfx_stub/self_extractor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "front_end/sfx_stub/posix/console.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>

@@ -3,6 +3,7 @@
 #include "engine/exceptions.h"
 #include "front_end/sfx_stub/posix/console.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
