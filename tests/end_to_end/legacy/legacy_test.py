@@ -56,11 +56,14 @@ def to_program_path(path):
     return path
 
 
-def run_unpack(archive, destination):
+def run_unpack(archive, destination, password=None):
     command = [OPTIONS.emulator] if OPTIONS.emulator else []
-    command += [OPTIONS.program, to_program_path(archive), to_program_path(destination)]
-    result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, timeout=300)
+    command.append(OPTIONS.program)
+    if password is not None:
+        command.append("--password-stdin")
+    command += [to_program_path(archive), to_program_path(destination)]
+    result = subprocess.run(command, input=b"" if password is None else (password + "\n").encode(),
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
     return (result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n"),
             result.stderr.decode("latin-1").replace("\r\n", "\n"))
 
@@ -108,6 +111,72 @@ def entries(data):
     return result
 
 
+CRC_TABLE = []
+for _n in range(256):
+    _c = _n
+    for _ in range(8):
+        _c = (_c >> 1) ^ 0xEDB88320 if _c & 1 else _c >> 1
+    CRC_TABLE.append(_c)
+
+
+class TraditionalCipher:
+    """The traditional Zip encryption (APPNOTE 6.1), to encrypt test data."""
+
+    def __init__(self, password):
+        self.keys = [0x12345678, 0x23456789, 0x34567890]
+        for c in password:
+            self.update(c)
+
+    @staticmethod
+    def crc(value, byte):
+        return (value >> 8) ^ CRC_TABLE[(value ^ byte) & 0xFF]
+
+    def update(self, byte):
+        k = self.keys
+        k[0] = self.crc(k[0], byte)
+        k[1] = ((k[1] + (k[0] & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
+        k[2] = self.crc(k[2], k[1] >> 24)
+
+    def encrypt(self, data):
+        out = bytearray()
+        for p in data:
+            temp = (self.keys[2] | 2) & 0xFFFF
+            out.append(p ^ (((temp * (temp ^ 1)) >> 8) & 0xFF))
+            self.update(p)
+        return bytes(out)
+
+
+def encrypt_archive(data, password, rng):
+    """The archive with every file entry encrypted: a 12-byte encryption
+    header (ending in the CRC-32's high byte) before each entry's data, flag
+    bit 0 set, sizes and offsets moved to suit."""
+    out = bytearray()
+    central = bytearray()
+    listed = entries(data)
+    for entry in listed:
+        local = entry["local"]
+        header = bytearray(data[local:entry["data"]])
+        body = bytes(data[entry["data"]:entry["data"] + entry["compressed"]])
+        crc, = struct.unpack_from("<I", header, 14)
+        flags, = struct.unpack_from("<H", header, 6)
+        struct.pack_into("<H", header, 6, flags | 1)
+        struct.pack_into("<I", header, 18, entry["compressed"] + 12)
+        cipher = TraditionalCipher(password.encode())
+        prefix = bytes(rng.randrange(256) for _ in range(11)) + bytes([crc >> 24])
+        offset = len(out)
+        out += header + cipher.encrypt(prefix + body)
+        at = entry["central"]
+        n, e, c = struct.unpack_from("<HHH", data, at + 28)
+        record = bytearray(data[at:at + 46 + n + e + c])
+        struct.pack_into("<H", record, 8, flags | 1)
+        struct.pack_into("<I", record, 20, entry["compressed"] + 12)
+        struct.pack_into("<I", record, 42, offset)
+        central += record
+    end = bytearray(data[data.rindex(END_SIGNATURE):])
+    struct.pack_into("<II", end, 12, len(central), len(out))
+    return bytes(out + central + end)
+
+
 def method_family(method):
     return {1: "shrunk", 6: "imploded"}.get(method, "reduced" if 2 <= method <= 5 else None)
 
@@ -147,6 +216,30 @@ class LegacyTest(unittest.TestCase):
                 self.assertEqual(hashlib.sha256(data).hexdigest(), row["sha256"], row["entry"])
             legacy += row["method"].split("-")[0] in ("shrunk", "reduced", "imploded")
         self.assertGreater(legacy, 0)
+
+    def test_encrypted_legacy_entries(self):
+        """The entries of each method, encrypted: the cipher header is left
+        out of the shrunk data's size, and the decoders read their data
+        through the decrypting input."""
+        rng = random.Random(5)
+        for name in ("PKZ110.ZIP", "PKZ80B1.ZIP", "HWREDUCE.ZIP", "HWSHRINK.ZIP"):
+            with self.subTest(archive=name):
+                shutil.rmtree(self.destination)
+                os.makedirs(self.destination)
+                path = os.path.join(self.work, "encrypted.zip")
+                with open(path, "wb") as f:
+                    f.write(encrypt_archive(self.read_corpus(name), "Sesam", rng))
+                code, out, err = run_unpack(path, self.destination, password="Sesam")
+                self.assertEqual((code, err), (0, ""), out)
+                output = files_below(self.destination)
+                for row in manifest(name):
+                    data = output[row["entry"]]
+                    self.assertEqual(binascii.crc32(data), int(row["crc32"], 16), row["entry"])
+                    self.assertEqual(len(data), int(row["size"]), row["entry"])
+        shutil.rmtree(self.destination)
+        os.makedirs(self.destination)
+        code, out, err = run_unpack(path, self.destination, password="sesam")
+        self.assertEqual(code, 2, (out, err))
 
     # ------------------------------------------------------ damaged data
 
