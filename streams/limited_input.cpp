@@ -7,10 +7,12 @@ namespace stream {
 std::uint32_t LimitedInput::read(std::uint8_t* buffer, std::uint32_t length) {
     std::uint64_t n = std::min<std::uint64_t>(length, limit_ - handedOut_);
     if (n == 0) return 0;
-    // The limit counts what was asked for, not what came: the inner input
-    // only falls short at its own end.
-    handedOut_ += n;
-    return FilterInput::read(buffer, static_cast<std::uint32_t>(n));
+    // Count what came, not what was asked for: a buffered inner input hands
+    // out less at its buffer's edge, long before its end, and the rest must
+    // stay within reach of the next read.
+    std::uint32_t got = FilterInput::read(buffer, static_cast<std::uint32_t>(n));
+    handedOut_ += got;
+    return got;
 }
 
 std::int32_t LimitedInput::read() {
