@@ -497,8 +497,16 @@ TEST_F(ReaderTest, DataDescriptorEntriesTakeTheDirectorysCrcAndSizes) {
     d.dataDescriptor = true;
     EntrySpec s = stored("ds.txt", "stored behind a zero local header");
     s.dataDescriptor = true;
+    // The decoders that go by the expanded size need it from the directory
+    // too: the local header holds 0.
+    std::vector<std::uint32_t> sizes;
+    recorder_.answers["fileStarting"] = [&](std::uint32_t) {
+        sizes.push_back(unpacker_.file().expandedSize.value());
+        return true;
+    };
     use(ArchiveBuilder().add(d).add(s).build());
     scanAndDecode();
+    EXPECT_EQ(sizes, (std::vector<std::uint32_t>{35, 33}));
     EXPECT_EQ(destination_.contents(),
               (std::map<std::string, std::string>{
                   {"dd.txt", "deflated behind a zero local header"},
