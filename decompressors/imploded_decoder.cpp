@@ -4,10 +4,10 @@
 
 namespace format::zip {
 
-ImplodedDecoder::ImplodedDecoder(morva5::Unpacker& unpacker, std::uint16_t flags)
-    : EntryDecoder(unpacker, std::make_unique<algorithm::zip::ImplodeDecompressor>(
-                                 (flags & kFlagLiteralTree) != 0,
-                                 (flags & kFlagLargeDictionary) != 0)) {}
+ImplodedDecoder::ImplodedDecoder(morva5::Unpacker& unpacker, bool literalTree,
+                                 bool largeDictionary)
+    : EntryDecoder(unpacker, std::make_unique<algorithm::zip::ImplodeDecompressor>(literalTree,
+                                                                                  largeDictionary)) {}
 
 std::uint64_t ImplodedDecoder::runTransform(stream::Transform& transform, stream::Input& input,
                                             stream::Output& output) {

@@ -41,12 +41,21 @@ void BufferedInput::restartAt(std::uint64_t position) {
     base_ = position;
 }
 
+bool BufferedInput::moveWithin(std::uint64_t position) {
+    if (position < base_ || position >= base_ + fill_) return false;
+    index_ = static_cast<std::uint32_t>(position - base_);
+    return true;
+}
+
 std::uint32_t BufferedInput::read(std::uint8_t* buffer, std::uint32_t length) {
     std::uint32_t available = fill_ - index_;
     if (available == 0 && length >= capacity_) {
         // A request of a whole buffer or more bypasses the buffer: no copy.
+        // The buffer is left empty at the new position, so that what it
+        // held before is never taken for the bytes that follow.
         std::uint32_t got = FilterInput::read(buffer, length);
-        base_ += got;
+        base_ += index_ + got;
+        fill_ = index_ = 0;
         return got;
     }
     if (available < length) {

@@ -28,6 +28,9 @@ public:
     // Forgets the buffer and continues at position, where the inner input
     // has just been placed.
     void restartAt(std::uint64_t position);
+    // Continues at position when it lies among the buffered bytes (the
+    // inner input stays where it is); false otherwise.
+    bool moveWithin(std::uint64_t position);
     // Keeps the unread bytes, then asks the inner input once for the rest of
     // the buffer; a short answer is not retried.  True if bytes are at hand.
     bool refill();

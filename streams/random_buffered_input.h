@@ -22,7 +22,8 @@ public:
         return buffered_.copy(target, count);
     }
     std::uint64_t tell() override { return buffered_.tell(); }
-    // Positions the inner input and fills the buffer from there at once.
+    // Positions the inner input and fills the buffer from there at once,
+    // unless the position is already among the buffered bytes.
     void seek(std::uint64_t position) override;
 
 private:

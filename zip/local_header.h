@@ -50,9 +50,12 @@ inline constexpr std::uint32_t kExtraLength = 28;
 
 // General purpose bit flag (APPNOTE 4.4.4).
 inline constexpr std::uint16_t kFlagEncrypted = 1u << 0;
-// Bits 1 and 2: for method 6 the dictionary size and the number of trees;
-// for method 8 the compression level used.
-inline constexpr std::uint16_t kFlagImplodeOptions = 3u << 1;
+// Bits 1 and 2 of an imploded entry (method 6); for method 8 they give the
+// compression level used, which decoding does not need.
+// Bit 1: an 8 KiB sliding dictionary (else 4 KiB).
+inline constexpr std::uint16_t kFlagImplodeLargeDictionary = 1u << 1;
+// Bit 2: three Shannon-Fano trees, the first for literals (else two).
+inline constexpr std::uint16_t kFlagImplodeLiteralTree = 1u << 2;
 // CRC-32 and sizes are zero here and follow the data in a data descriptor.
 inline constexpr std::uint16_t kFlagDataDescriptor = 1u << 3;
 

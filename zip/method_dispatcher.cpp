@@ -34,7 +34,9 @@ std::unique_ptr<EntryDecoder> makeEntryDecoder(morva5::Unpacker& unpacker,
             unpacker, localHeader.method - kMethodReducedFirst + 1);
         break;
     case kMethodImploded:
-        decoder = std::make_unique<ImplodedDecoder>(unpacker, localHeader.flags);
+        decoder = std::make_unique<ImplodedDecoder>(
+            unpacker, (localHeader.flags & kFlagImplodeLiteralTree) != 0,
+            (localHeader.flags & kFlagImplodeLargeDictionary) != 0);
         break;
     default:
         return nullptr;

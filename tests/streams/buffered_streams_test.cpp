@@ -114,6 +114,42 @@ TEST(RandomBufferedInput, SeekMakesThePositionAbsolute) {
     EXPECT_EQ(input.skip(1000), 294u);
 }
 
+TEST(RandomBufferedInput, SeekInsideTheBufferReadsNothingAgain) {
+    const Bytes data = countingBytes(300);
+    MemoryInput inner(data);
+    stream::RandomBufferedInput input(&inner, 64);
+    input.seek(10);
+    const int reads = inner.blockReads;
+    input.seek(70);  // the last byte held
+    EXPECT_EQ(input.read(), data[70]);
+    input.seek(12);  // back, still held
+    EXPECT_EQ(input.tell(), 12u);
+    EXPECT_EQ(input.read(), data[12]);
+    EXPECT_EQ(inner.blockReads, reads);
+    input.seek(74);  // just past the buffer
+    EXPECT_EQ(inner.blockReads, reads + 1);
+    EXPECT_EQ(input.read(), data[74]);
+    input.seek(9);  // before it
+    EXPECT_EQ(input.read(), data[9]);
+}
+
+TEST(RandomBufferedInput, SeekAfterALargeReadFindsTheRightBytes) {
+    const Bytes data = countingBytes(500);
+    MemoryInput inner(data);
+    stream::RandomBufferedInput input(&inner, 64);
+    input.seek(0);
+    std::uint8_t skipped[64], large[200];
+    input.read(skipped, 64);                 // empties the buffer
+    EXPECT_EQ(input.read(large, 200), 200u);  // straight from the inner input
+    input.seek(210);                         // read, but never buffered
+    EXPECT_EQ(input.read(), data[210]);
+    input.seek(30);
+    EXPECT_EQ(input.read(), data[30]);
+    input.seek(264);
+    EXPECT_EQ(input.tell(), 264u);
+    EXPECT_EQ(input.read(), data[264]);
+}
+
 TEST(SafeInput, ShortReadsBecomeErrors) {
     struct Case {
         const char* name;
