@@ -68,6 +68,15 @@ std::vector<std::string> componentsOf(const std::string& name) {
     return components;
 }
 
+// Whether the component names the folder above, as the file system will
+// see it: name cleaning removes what cannot stand in a name, and on Windows
+// the colons go too, so ".?." or "..:" become ".." only after that.
+bool climbsUp(std::string component) {
+    if (kWindowsNames) makeSafeComponent(component);
+    io::Path::cleanName(component);
+    return component == "..";
+}
+
 bool endsWithSeparator(const std::string& name) {
     return !name.empty() && io::findLastCharacter(name, kSeparator) == name.size() - 1;
 }
@@ -89,7 +98,7 @@ std::string FormatReader::resolveOutputName(const std::string& entryName) {
     }
     std::vector<std::string> components;
     for (std::string& component : componentsOf(name)) {
-        if (component != "..") components.push_back(std::move(component));
+        if (!climbsUp(component)) components.push_back(std::move(component));
     }
     if (components.empty()) components.emplace_back();
     bool madeSafe = false;

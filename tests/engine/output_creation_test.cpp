@@ -359,6 +359,10 @@ TEST_P(EscapingEntries, StayBelowTheDestination) {
 INSTANTIATE_TEST_SUITE_P(Cases, EscapingEntries,
                          testing::Values("../@", "..\\@", "../../@", "a/../../@", "./../@",
                                          ".. /@", "..  /@", "../. /@", ".../@", "... /@",
-                                         "a/.. /.. /@", ".. ./@", "/../@", "//@", "\\\\@"));
+                                         "a/.. /.. /@", ".. ./@", "/../@", "//@", "\\\\@",
+                                         // ".." only once name cleaning has removed what
+                                         // cannot stand in a name, or (Windows) the colons.
+                                         ".?./@", "..?/@", "?../@", ".\x01./@", "a/..*/..|/@",
+                                         "..:/@", ":../@", "a/..</..:/@"));
 
 }  // namespace
