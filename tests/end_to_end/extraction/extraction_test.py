@@ -499,6 +499,21 @@ class ExtractionTest(unittest.TestCase):
         self.assertIn("renamed to ", out)
         self.assertIn("readme_1.txt", out)
 
+    def test_entry_names_that_climb_stay_inside_the_destination(self):
+        # Some names read ".." only once the characters that cannot stand in
+        # a name (and, on Windows, colons) are taken out.
+        names = ["../e1.txt", ".?./e2.txt", "?../e3.txt", "a/..*/..|/e4.txt", "..:/e5.txt",
+                 ".\x01./e6.txt"]
+        with zipfile.ZipFile(self.archive_path(), "w") as z:
+            for name in names:
+                z.writestr(zipfile.ZipInfo(name, (2011, 3, 13, 7, 6, 42)), name.encode())
+        code, out, err = run_unpack(self.archive_path(), self.destination)
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(sorted(os.listdir(self.work)), ["out", "source", "test.zip"])
+        written = tree(self.destination)
+        for name in names:
+            self.assertIn(name.encode(), written.values(), name)
+
     def test_second_run_makes_numbered_variants(self):
         make_source_tree(self.source)
         self.infozip(self.archive_path(), "-1")
