@@ -2,13 +2,11 @@
 """End-to-end tests of sfx-unpack: archives made by other tools at test time,
 self-extractor layouts, the shared corpus, and damaged archives.
 
-Run as: extraction_test.py --program PATH [--emulator PATH] [--corpus DIR] CASE...
-where CASE is a test name such as ExtractionTest.test_infozip_stored;
---list prints the names.  With --emulator the program is a Windows program
-run through that launcher, and paths handed to it are Windows paths.
+Run as: extraction_test.py --program PATH [--emulator PATH] [--corpus DIR]
+[--mksfx PATH --stub PATH] CASE... where CASE is a test name such as
+ExtractionTest.test_infozip_stored (see sfx_support/unpack_support.py).
 """
 
-import argparse
 import binascii
 import hashlib
 import os
@@ -21,13 +19,11 @@ import tempfile
 import unittest
 import zipfile
 
-OPTIONS = None
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
+import sfx_support as s  # noqa: E402
+import unpack_support as u  # noqa: E402
 
-# The self-extractor's 32-byte marker (front_end/locator/executable_marker.h).
-MARKER = bytes([
-    0x9A, 0xC1, 0x89, 0xE7, 0x33, 0x0E, 0x26, 0xC6, 0x16, 0x70, 0xD8, 0x4C, 0xB1, 0x54, 0xF5, 0x10,
-    0x7E, 0xFB, 0x24, 0xDA, 0xBD, 0x4C, 0x11, 0x80, 0x0A, 0xBA, 0xAA, 0xF2, 0x50, 0xC4, 0x28, 0xD7])
+OPTIONS = None
 
 LOCAL_SIGNATURE = b"PK\x03\x04"
 CENTRAL_SIGNATURE = b"PK\x01\x02"
@@ -35,40 +31,17 @@ END_SIGNATURE = b"PK\x05\x06"
 
 
 def to_program_path(path):
-    """A path as the program under test takes it."""
-    path = os.path.abspath(path)
-    if OPTIONS.emulator:
-        return "Z:" + path.replace("/", "\\")
-    return path
+    return u.to_program_path(OPTIONS, path)
 
 
 def run_unpack(archive, destination, password=None, extra=()):
-    command = []
-    if OPTIONS.emulator:
-        command.append(OPTIONS.emulator)
-    command.append(OPTIONS.program)
-    command += list(extra)
-    if password is not None:
-        command.append("--password-stdin")
-    command += [to_program_path(archive), to_program_path(destination)]
-    result = subprocess.run(command, input=(password + "\n").encode() if password is not None else b"",
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-    # A Windows console program writes its lines with CR LF.
-    return (result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n"),
-            result.stderr.decode("latin-1").replace("\r\n", "\n"))
+    return u.run_unpack(OPTIONS, archive, destination, password, extra)
 
 
 def tree(root):
-    """{relative path: bytes or None for a folder} below root."""
-    found = {}
-    for folder, folders, files in os.walk(root):
-        for name in folders:
-            found[os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/") + "/"] = None
-        for name in files:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, root).replace(os.sep, "/")] = f.read()
-    return found
+    """{relative path: bytes, or None for a folder (named with a final /)}
+    below root."""
+    return {name if data is not None else name + "/": data for name, data in s.tree_listing(root).items()}
 
 
 def make_source_tree(root, seed=1):
@@ -240,7 +213,7 @@ class ExtractionTest(unittest.TestCase):
         rng = random.Random(5)
         junk = bytes(rng.getrandbits(8) for _ in range(512 * 37))
         with open(sfx, "wb") as f, open(plain, "rb") as z:
-            f.write(junk + MARKER + z.read())
+            f.write(junk + s.MARKER + z.read())
         if adjust:
             self.tool("zip", "-q", "-A", sfx)
         return sfx
@@ -271,7 +244,7 @@ class ExtractionTest(unittest.TestCase):
         with open(sfx, "rb") as f:
             image = f.read()
         # The stub holds its own copy of the marker, never at a boundary.
-        aligned = [p for p in range(0, min(len(image), 0x80000), 512) if image[p:p + 32] == MARKER]
+        aligned = [p for p in range(0, min(len(image), 0x80000), 512) if image[p:p + 32] == s.MARKER]
         self.assertEqual(len(aligned), 1)
         self.assert_extracts(sfx)
 
@@ -283,22 +256,12 @@ class ExtractionTest(unittest.TestCase):
             self.skipTest("corpus archive %s not found in %s" % (name, OPTIONS.corpus))
         return path
 
-    def manifest(self, archive):
-        rows = []
-        with open(os.path.join(OPTIONS.corpus, "manifest.tsv"), encoding="utf-8") as f:
-            header = f.readline().rstrip("\n").split("\t")
-            for line in f:
-                row = dict(zip(header, line.rstrip("\n").split("\t")))
-                if row["archive"] == archive:
-                    rows.append(row)
-        return rows
-
     def check_corpus(self, name):
         path = self.corpus(name)
         code, out, err = run_unpack(path, self.destination)
         self.assertEqual((code, err), (0, ""), out)
         output = {k: v for k, v in tree(self.destination).items() if v is not None}
-        rows = [r for r in self.manifest(name) if not r["entry"].endswith("/")]
+        rows = [r for r in u.manifest_rows(OPTIONS.corpus, name) if not r["entry"].endswith("/")]
         self.assertEqual(len(output), len(rows), sorted(output))
         unmatched = dict(output)
         for row in rows:
@@ -548,28 +511,12 @@ class ExtractionTest(unittest.TestCase):
 
 def main():
     global OPTIONS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program")
-    parser.add_argument("--emulator")
-    parser.add_argument("--corpus")
-    parser.add_argument("--mksfx")
-    parser.add_argument("--stub")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("cases", nargs="*")
-    OPTIONS = parser.parse_args()
-    if OPTIONS.list:
-        for name in unittest.TestLoader().getTestCaseNames(ExtractionTest):
-            print(name[len("test_"):])
-        return 0
-    os.environ["TZ"] = "UTC"
-    suite = unittest.TestSuite(unittest.TestLoader().loadTestsFromName(c, sys.modules[__name__])
-                               for c in OPTIONS.cases)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    if not result.wasSuccessful():
-        return 1
-    if result.skipped and result.testsRun == len(result.skipped):
-        return SKIP
-    return 0
+
+    def extra_arguments(parser):
+        parser.add_argument("--mksfx")
+        parser.add_argument("--stub")
+    OPTIONS = u.parse_options(extra_arguments)
+    return u.run_cases(ExtractionTest, OPTIONS, sys.modules[__name__])
 
 
 if __name__ == "__main__":

@@ -5,29 +5,27 @@ extracts with the CRC-32 and SHA-256 the manifest gives, and damaged legacy
 entries fail with an exception of the family, leaving no partial file.
 
 Run as: legacy_test.py --program PATH [--emulator PATH] --corpus DIR CASE...
-where CASE is a test name such as LegacyTest.test_corpus_PKZ110; --list
-prints the names.  With --emulator the program is a Windows program run
-through that launcher, and paths handed to it are Windows paths.
+where CASE is a test name such as LegacyTest.test_corpus_PKZ110 (see
+sfx_support/unpack_support.py).
 """
 
-import argparse
 import binascii
 import hashlib
 import os
 import random
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 import unittest
 
-OPTIONS = None
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
+import sfx_support as s  # noqa: E402
+import unpack_support as u  # noqa: E402
 
-LOCAL_SIGNATURE = b"PK\x03\x04"
+OPTIONS = None
+
 END_SIGNATURE = b"PK\x05\x06"
-CRC_MISMATCH = "Bad data exception: CRC mismatch in zip reader; data is invalid."
 
 # The archives whose shrunk, reduced and imploded entries are checked.
 CORPUS = {
@@ -49,45 +47,17 @@ CORPUS = {
 }
 
 
-def to_program_path(path):
-    path = os.path.abspath(path)
-    if OPTIONS.emulator:
-        return "Z:" + path.replace("/", "\\")
-    return path
-
-
 def run_unpack(archive, destination, password=None):
-    command = [OPTIONS.emulator] if OPTIONS.emulator else []
-    command.append(OPTIONS.program)
-    if password is not None:
-        command.append("--password-stdin")
-    command += [to_program_path(archive), to_program_path(destination)]
-    result = subprocess.run(command, input=b"" if password is None else (password + "\n").encode(),
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-    return (result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n"),
-            result.stderr.decode("latin-1").replace("\r\n", "\n"))
+    return u.run_unpack(OPTIONS, archive, destination, password)
 
 
 def files_below(root):
     """{relative path: bytes} of the files below root."""
-    found = {}
-    for folder, _, files in os.walk(root):
-        for name in files:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, root).replace(os.sep, "/")] = f.read()
-    return found
+    return {name: data for name, data in s.tree_listing(root).items() if data is not None}
 
 
 def manifest(archive):
-    rows = []
-    with open(os.path.join(OPTIONS.corpus, "manifest.tsv"), encoding="utf-8") as f:
-        header = f.readline().rstrip("\n").split("\t")
-        for line in f:
-            row = dict(zip(header, line.rstrip("\n").split("\t")))
-            if row["archive"] == archive:
-                rows.append(row)
-    return rows
+    return u.manifest_rows(OPTIONS.corpus, archive)
 
 
 def entries(data):
@@ -329,26 +299,8 @@ add_corpus_tests()
 
 def main():
     global OPTIONS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program")
-    parser.add_argument("--emulator")
-    parser.add_argument("--corpus")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("cases", nargs="*")
-    OPTIONS = parser.parse_args()
-    if OPTIONS.list:
-        for name in unittest.TestLoader().getTestCaseNames(LegacyTest):
-            print(name[len("test_"):])
-        return 0
-    os.environ["TZ"] = "UTC"
-    suite = unittest.TestSuite(unittest.TestLoader().loadTestsFromName(c, sys.modules[__name__])
-                               for c in OPTIONS.cases)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    if not result.wasSuccessful():
-        return 1
-    if result.skipped and result.testsRun == len(result.skipped):
-        return SKIP
-    return 0
+    OPTIONS = u.parse_options()
+    return u.run_cases(LegacyTest, OPTIONS, sys.modules[__name__])
 
 
 if __name__ == "__main__":

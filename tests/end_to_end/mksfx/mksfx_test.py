@@ -12,9 +12,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import sfx_support as s  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-MARKER = bytes.fromhex("9AC189E7330E26C61670D84CB154F5107EFB24DABD4C11800ABAAAF250C428D7")
-
-
 def extra_arguments(parser):
     parser.add_argument("--sfx-unpack", required=True)
 
@@ -32,7 +29,7 @@ def unpacks_with_sfx_unpack(tools):
     marker_at = len(stub) + (-len(stub) % 512)
     assert sfx[:len(stub)] != b"" and len(sfx) == marker_at + 32 + len(zip_bytes), "unexpected length"
     assert sfx[len(stub):marker_at] == bytes(marker_at - len(stub)), "padding is not zeros"
-    assert sfx[marker_at:marker_at + 32] == MARKER, "no marker at %d" % marker_at
+    assert sfx[marker_at:marker_at + 32] == s.MARKER, "no marker at %d" % marker_at
     assert sfx[marker_at + 32:] == zip_bytes, "the archive was changed"
     dest = tools.folder("dest")
     result = tools.run(tools.args.sfx_unpack, [tools.host_path(output), tools.host_path(dest)])
@@ -74,7 +71,7 @@ def refuse_large_stub(tools):
 
 def refuse_marker_copy(tools):
     image = read(tools.stub)
-    image += bytes(-len(image) % 512) + MARKER + bytes(100)
+    image += bytes(-len(image) % 512) + s.MARKER + bytes(100)
     stub = tools.path("marked-stub")
     with open(stub, "wb") as f:
         f.write(image)

@@ -29,6 +29,9 @@ class Skip(Exception):
 
 SKIP_CODE = 77
 
+# The self-extractor's 32-byte marker (front_end/locator/executable_marker.h).
+MARKER = bytes.fromhex("9AC189E7330E26C61670D84CB154F5107EFB24DABD4C11800ABAAAF250C428D7")
+
 
 def arguments(extra=None):
     parser = argparse.ArgumentParser()
@@ -300,13 +303,12 @@ def zip_with_method(output, method, name="file.txt", data=b"some data for the en
 def handmade_sfx(stub, archive, output):
     """stub + padding + marker + archive, without mksfx's checks (for
     archives that mksfx rightly refuses)."""
-    marker = bytes.fromhex("9AC189E7330E26C61670D84CB154F5107EFB24DABD4C11800ABAAAF250C428D7")
     with open(stub, "rb") as f:
         image = f.read()
     with open(archive, "rb") as f:
         data = f.read()
     with open(output, "wb") as f:
-        f.write(image + bytes(-len(image) % 512) + marker + data)
+        f.write(image + bytes(-len(image) % 512) + MARKER + data)
     os.chmod(output, 0o755)
     return output
 
