@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/decompressors/inflate_support.h"
+#include "tests/decompressors/legacy_corpus_support.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_P(DeflateCorpus, DeflatedEntriesMatchTheirCrc) {
             inflate_test::RecordingOutput output;
             algorithm::zip::DeflateDecompressor decompressor;
             EXPECT_EQ(decompressor.process(input, output), size) << "entry at " << at;
-            EXPECT_EQ(inflate_test::crc32(output.bytes), crc) << "entry at " << at;
+            EXPECT_EQ(test::legacy::crc32(output.bytes), crc) << "entry at " << at;
             ++decoded;
         }
         at = data + packed;

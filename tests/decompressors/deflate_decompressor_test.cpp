@@ -8,6 +8,7 @@
 #include "engine/exceptions.h"
 #include "tests/decompressors/deflate_vectors_support.h"
 #include "tests/decompressors/inflate_support.h"
+#include "tests/decompressors/legacy_corpus_support.h"
 
 namespace {
 
@@ -471,13 +472,14 @@ INSTANTIATE_TEST_SUITE_P(
         return std::get<0>(info.param).name + "_Fragment" + std::to_string(std::get<1>(info.param));
     });
 
+// Text-like data with repeats near and far, deflated by Python's zlib at
+// each level; both are made at build time (deflate_vectors.cmake).
 class DeflatePythonRoundTrip : public ::testing::TestWithParam<int> {};
 
 TEST_P(DeflatePythonRoundTrip, LargeData) {
-    Bytes data = inflate_test::sampleData(300000, static_cast<std::uint32_t>(GetParam()));
-    Bytes deflated = inflate_test::pythonDeflate(data, GetParam());
-    if (deflated.empty()) GTEST_SKIP() << "python3 with zlib cannot be run here";
-    auto inflated = inflate(deflated, 4093);
+    const std::string stem = std::string(SFX_DEFLATE_VECTORS_DIR) + "/level-" + std::to_string(GetParam());
+    const Bytes data = test::legacy::readFile(stem + ".data");
+    auto inflated = inflate(test::legacy::readFile(stem + ".deflate"), 4093);
     ASSERT_EQ(inflated->output.bytes.size(), data.size());
     EXPECT_TRUE(inflated->output.bytes == data);
     for (std::size_t i = 0; i + 1 < inflated->output.writes.size(); ++i) {

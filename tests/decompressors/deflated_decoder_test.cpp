@@ -6,6 +6,7 @@
 #include "engine/unpacker.h"
 #include "tests/decompressors/deflate_vectors_support.h"
 #include "tests/decompressors/inflate_support.h"
+#include "tests/decompressors/legacy_corpus_support.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(DeflatedDecoderTest, DecodesAnEntryAndItsCrc) {
     decoder.decode(input, destination);
     const Bytes text = inflate_test::vectorText();
     EXPECT_EQ(destination.bytes, text);
-    EXPECT_EQ(decoder.crc(), inflate_test::crc32(text));
+    EXPECT_EQ(decoder.crc(), test::legacy::crc32(text));
     EXPECT_EQ(decoder.runningTotal(), 1000 + text.size());
 }
 
@@ -67,7 +68,7 @@ TEST_F(DeflatedDecoderTest, DestinationGetsBufferedBlocks) {
     decoder.decode(input, destination);
     ASSERT_EQ(destination.bytes.size(), 1u + 200 * 258);
     EXPECT_EQ(destination.writes, (std::vector<std::uint32_t>{51601}));
-    EXPECT_EQ(decoder.crc(), inflate_test::crc32(Bytes(51601, 'a')));
+    EXPECT_EQ(decoder.crc(), test::legacy::crc32(Bytes(51601, 'a')));
 }
 
 TEST_F(DeflatedDecoderTest, CorruptDataLeavesTotalAndCrc) {

@@ -1,9 +1,6 @@
 #include "tests/decompressors/inflate_support.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace inflate_test {
@@ -90,46 +87,6 @@ algorithm::zip::HuftEntry decodeSymbol(algorithm::zip::BitReader& bits, const al
     }
     bits.dropBits(entry->b);
     return *entry;
-}
-
-Bytes pythonDeflate(const Bytes& data, int level) {
-#ifdef _WIN32
-    (void)data;
-    (void)level;
-    return {};
-#else
-    char inName[] = "/tmp/inflate-test-in-XXXXXX";
-    int fd = mkstemp(inName);
-    if (fd < 0) return {};
-    close(fd);
-    std::string outName = std::string(inName) + ".deflate";
-    {
-        std::ofstream file(inName, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    }
-    std::string command = "python3 -c \"import sys,zlib; c=zlib.compressobj(" + std::to_string(level) +
-                          ", zlib.DEFLATED, -15); d=open(sys.argv[1],'rb').read(); "
-                          "open(sys.argv[2],'wb').write(c.compress(d)+c.flush())\" " +
-                          inName + " " + outName + " 2>/dev/null";
-    int status = std::system(command.c_str());
-    Bytes result;
-    if (status == 0) {
-        std::ifstream file(outName, std::ios::binary);
-        result.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    std::remove(inName);
-    std::remove(outName.c_str());
-    return result;
-#endif
-}
-
-std::uint32_t crc32(const Bytes& data) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint8_t byte : data) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return ~crc;
 }
 
 Bytes sampleData(std::size_t size, std::uint32_t seed) {

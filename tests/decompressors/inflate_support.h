@@ -74,13 +74,6 @@ std::vector<std::uint32_t> canonicalCodes(const std::vector<unsigned>& lengths);
 algorithm::zip::HuftEntry decodeSymbol(algorithm::zip::BitReader& bits, const algorithm::zip::HuftEntry* table,
                                        int lookupBits);
 
-// Deflate data made by Python's zlib (raw, wbits -15) at the given level,
-// or an empty result when python3 cannot be run.
-Bytes pythonDeflate(const Bytes& data, int level);
-
-// The Zip CRC-32 (APPNOTE 4.4.7), bit by bit.
-std::uint32_t crc32(const Bytes& data);
-
 // Deterministic sample data: text-like, with repeats near and far.
 Bytes sampleData(std::size_t size, std::uint32_t seed);
 

@@ -5,7 +5,8 @@
 // The archive is walked through its central directory (which always holds
 // the sizes, also for entries that put them in a data descriptor) and the
 // local headers (whose name and extra lengths place the data).  The CRC-32
-// and SHA-256 here are small independent implementations for checking.
+// and SHA-256 here are small independent implementations for checking (the
+// Inflate tests use the CRC-32 and the file reader too).
 #pragma once
 
 #include <cstdint>
