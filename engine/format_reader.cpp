@@ -68,15 +68,6 @@ std::vector<std::string> componentsOf(const std::string& name) {
     return components;
 }
 
-// Whether the component names the folder above, as the file system will
-// see it: name cleaning removes what cannot stand in a name, and on Windows
-// the colons go too, so ".?." or "..:" become ".." only after that.
-bool climbsUp(std::string component) {
-    if (kWindowsNames) makeSafeComponent(component);
-    io::Path::cleanName(component);
-    return component == "..";
-}
-
 bool endsWithSeparator(const std::string& name) {
     return !name.empty() && io::findLastCharacter(name, kSeparator) == name.size() - 1;
 }
@@ -96,15 +87,16 @@ std::string FormatReader::resolveOutputName(const std::string& entryName) {
             name[at] = kSeparator;
         }
     }
+    // Each component is taken as the file system will see it before it is
+    // judged: ".?." or (on Windows) "..:" is "..", and "a?" is the folder a.
     std::vector<std::string> components;
+    bool madeSafe = false;
     for (std::string& component : componentsOf(name)) {
-        if (!climbsUp(component)) components.push_back(std::move(component));
+        if (kWindowsNames) madeSafe |= makeSafeComponent(component);
+        madeSafe |= io::Path::cleanName(component);
+        if (component != "..") components.push_back(std::move(component));
     }
     if (components.empty()) components.emplace_back();
-    bool madeSafe = false;
-    if (kWindowsNames) {
-        for (std::string& component : components) madeSafe |= makeSafeComponent(component);
-    }
 
     std::string destination = unpacker_->destination();
     io::Path::absoluteName(destination);

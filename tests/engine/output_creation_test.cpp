@@ -166,6 +166,16 @@ TEST_F(OutputCreation, ForbiddenCharactersAreRemovedThenConflictsResolved) {
     EXPECT_EQ(journal.names, (std::vector<std::string>{under("what.txt"), under("what_1.txt")}));
 }
 
+// The top-level folder is judged by the name it will have: "a?" is "a".
+TEST_F(OutputCreation, ExistingTopLevelFolderIsFoundUnderAForbiddenCharacter) {
+    io::Path::createFolder(under("a"));
+    folder.writeFile(under("a|keep.txt"), "old");
+    EXPECT_EQ(extractFile("a?/x.txt"), under("a_1|x.txt"));
+    EXPECT_EQ(extractFile("a/y.txt"), under("a_1|y.txt"));
+    EXPECT_FALSE(io::Path::exists(under("a|x.txt")));
+    EXPECT_EQ(journal.names, (std::vector<std::string>{under("a_1|x.txt")}));
+}
+
 TEST_F(OutputCreation, LeadingSlashGoesToANumberedFolderInsideTheDestination) {
     EXPECT_EQ(extractFile("/abs/x.txt"), under("_1|abs|x.txt"));
     EXPECT_EQ(extractFile("/abs/y.txt"), under("_1|abs|y.txt"));
