@@ -9,14 +9,14 @@
 #include <string>
 
 #include "decompressors/bit_writer_support.h"
-#include "decompressors/write_log_support.h"
+#include "support/write_log_output.h"
 #include "engine/exceptions.h"
 
 namespace {
 
 using algorithm::zip::ImplodeDecompressor;
 using test::legacy::BitWriter;
-using test::legacy::WriteLogOutput;
+using test::WriteLogOutput;
 using Bytes = std::vector<std::uint8_t>;
 
 // Tree descriptions in which every symbol has the same length, so that

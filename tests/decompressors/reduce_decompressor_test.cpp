@@ -9,13 +9,13 @@
 #include <string>
 
 #include "decompressors/bit_writer_support.h"
-#include "decompressors/write_log_support.h"
+#include "support/write_log_output.h"
 #include "engine/exceptions.h"
 
 namespace {
 
 using test::legacy::BitWriter;
-using test::legacy::WriteLogOutput;
+using test::WriteLogOutput;
 using Bytes = std::vector<std::uint8_t>;
 
 // Follower sets by byte value; the others are empty.

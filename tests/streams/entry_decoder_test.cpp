@@ -9,6 +9,7 @@
 #include "streams/crc32.h"
 #include "streams/stored_decoder.h"
 #include "support/memory_streams.h"
+#include "support/write_log_output.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ struct ProgressJournal {
         journal->values.push_back(value);
         return journal->values.size() - 1 < journal->refuseAt;
     }
-};
-
-// Records the block writes the destination gets.
-class Destination : public test::MemoryOutput {
-public:
-    using test::MemoryOutput::write;
-    void write(const std::uint8_t* data, std::uint32_t length) override {
-        writes.push_back(length);
-        test::MemoryOutput::write(data, length);
-    }
-    std::vector<std::uint32_t> writes;
 };
 
 // A transform that writes a script of block lengths (0: one single byte),
@@ -106,7 +96,7 @@ class EntryDecoderChain : public EntryDecoderTest,
 TEST_P(EntryDecoderChain, ReportsFromTheTransformSideAndBuffersTowardsTheDestination) {
     const ChainCase& c = GetParam();
     test::MemoryInput input({});
-    Destination destination;
+    test::WriteLogOutput destination;
     ScriptedDecoder decoder(unpacker, c.writes);
     decoder.setRunningTotal(c.runningTotal);
     decoder.decode(input, destination);
@@ -137,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EntryDecoderTest, CancelThrowsEvacuationAndLeavesTotalAndCrc) {
     journal.refuseAt = 0;
     test::MemoryInput input({});
-    Destination destination;
+    test::WriteLogOutput destination;
     ScriptedDecoder decoder(unpacker, {20000, 20000});
     decoder.setRunningTotal(5);
     try {
@@ -175,7 +165,7 @@ TEST_P(StoredDecoderCopy, CopiesTheInputSizeUnbuffered) {
     const StoredCase& c = GetParam();
     const Bytes data = counting(c.available);
     test::MemoryInput input(data, c.fragment);
-    Destination destination;
+    test::WriteLogOutput destination;
     format::zip::StoredDecoder decoder(unpacker);
     decoder.setInputSize(c.inputSize);
     decoder.setRunningTotal(1000);
@@ -207,7 +197,7 @@ TEST_F(EntryDecoderTest, NoListenerMeansGoOn) {
     morva5::Unpacker quiet;
     const Bytes data = counting(40000);
     test::MemoryInput input(data);
-    Destination destination;
+    test::WriteLogOutput destination;
     format::zip::StoredDecoder decoder(quiet);
     decoder.setInputSize(40000);
     decoder.decode(input, destination);

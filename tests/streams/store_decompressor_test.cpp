@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/memory_streams.h"
+#include "support/write_log_output.h"
 
 namespace {
 
@@ -20,17 +21,6 @@ public:
         return test::MemoryInput::read(buffer, length);
     }
     std::vector<std::uint32_t> requests;
-};
-
-// Records the length of every block write.
-class WriteRecorder : public test::MemoryOutput {
-public:
-    using test::MemoryOutput::write;
-    void write(const std::uint8_t* data, std::uint32_t length) override {
-        writes.push_back(length);
-        test::MemoryOutput::write(data, length);
-    }
-    std::vector<std::uint32_t> writes;
 };
 
 Bytes counting(std::size_t n) {
@@ -55,7 +45,7 @@ TEST_P(StorePartial, CopiesAndStops) {
     const PartialCase& c = GetParam();
     const Bytes data = counting(c.available);
     RequestRecorder input(data, c.fragment);
-    WriteRecorder output;
+    test::WriteLogOutput output;
     algorithm::StoreDecompressor store;
     EXPECT_EQ(store.process(input, output, c.count), c.result);
     EXPECT_EQ(input.requests, c.requests);

@@ -1,5 +1,5 @@
-// Test support: an in-memory output that also records the length of every
-// block write, to check how a decoder hands out its window.
+// An in-memory output that also records the length of every block write,
+// to check how a decoder or a buffer hands out its bytes.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "support/memory_streams.h"
 
-namespace test::legacy {
+namespace test {
 
 class WriteLogOutput : public test::MemoryOutput {
 public:
@@ -20,4 +20,4 @@ public:
     std::vector<std::uint32_t> writes;  // lengths of the block writes, in order
 };
 
-}  // namespace test::legacy
+}  // namespace test
