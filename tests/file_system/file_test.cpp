@@ -6,32 +6,19 @@
 #include <string>
 
 #include "engine/exceptions.h"
+#include "file_system/expect_io_failure.h"
 #include "file_system/random_file.h"
 #include "file_system/temporary_folder.h"
 
 namespace {
 
+using io::test::expectIoFailure;
 using io::test::TemporaryFolder;
-
-// Runs action, which must raise exactly Expected (module "I/O") with the
-// given message.
-template <typename Expected, typename Action>
-void expectFailure(Action action, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const Expected& error) {
-        EXPECT_EQ(error.message(), message);
-        EXPECT_EQ(error.module(), "I/O");
-    } catch (const un::exception& error) {
-        ADD_FAILURE() << "wrong exception class: " << error.message();
-    }
-}
 
 TEST(File, OpeningTheEmptyNameNamesNothing) {
     io::File file;
     EXPECT_EQ(file.name(), "");
-    expectFailure<io::InputException>([&] { file.open(""); }, "io::File::open() cannot open ");
+    expectIoFailure<io::InputException>([&] { file.open(""); }, "io::File::open() cannot open ");
     EXPECT_FALSE(file.isOpen());
 }
 
@@ -40,10 +27,10 @@ TEST(File, OpenFailuresNameTheFile) {
     std::string missing = folder / "missing.txt";
     std::string inMissingFolder = folder / "nowhere|new.txt";
     io::File file;
-    expectFailure<io::InputException>([&] { file.open(missing); }, "io::File::open() cannot open " + missing);
-    expectFailure<io::InputException>([&] { file.openRW(missing); },
+    expectIoFailure<io::InputException>([&] { file.open(missing); }, "io::File::open() cannot open " + missing);
+    expectIoFailure<io::InputException>([&] { file.openRW(missing); },
                                       "io::File::openRW() cannot open " + missing);
-    expectFailure<io::OutputException>([&] { file.create(inMissingFolder); },
+    expectIoFailure<io::OutputException>([&] { file.create(inMissingFolder); },
                                        "io::File::create() cannot create " + inMissingFolder);
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(file.name(), inMissingFolder);
@@ -52,9 +39,9 @@ TEST(File, OpenFailuresNameTheFile) {
 TEST(File, AFolderDoesNotOpenAsAFile) {
     TemporaryFolder folder;
     io::File file;
-    expectFailure<io::InputException>([&] { file.open(folder.path()); },
+    expectIoFailure<io::InputException>([&] { file.open(folder.path()); },
                                       "io::File::open() cannot open " + folder.path());
-    expectFailure<io::OutputException>([&] { file.create(folder.path()); },
+    expectIoFailure<io::OutputException>([&] { file.create(folder.path()); },
                                        "io::File::create() cannot create " + folder.path());
 }
 
@@ -94,9 +81,9 @@ TEST(File, CreateNewNeverEmptiesWhatExists) {
     std::string taken = folder / "taken.txt";
     folder.writeFile(taken, "keep me");
     io::File file;
-    expectFailure<io::OutputException>([&] { file.createNew(taken); },
+    expectIoFailure<io::OutputException>([&] { file.createNew(taken); },
                                        "io::File::create() cannot create " + taken);
-    expectFailure<io::OutputException>([&] { file.createNew(folder.path()); },
+    expectIoFailure<io::OutputException>([&] { file.createNew(folder.path()); },
                                        "io::File::create() cannot create " + folder.path());
     EXPECT_EQ(folder.readFile(taken), "keep me");
     std::string fresh = folder / "fresh.txt";
@@ -125,9 +112,9 @@ TEST(File, ReadAndWriteFailuresNameTheFile) {
     folder.writeFile(name, "ab");
     io::File file;
     char buffer[4];
-    expectFailure<io::InputException>([&] { file.read(buffer, 4); }, "io::File::read() cannot read from ");
+    expectIoFailure<io::InputException>([&] { file.read(buffer, 4); }, "io::File::read() cannot read from ");
     file.open(name);
-    expectFailure<io::OutputException>([&] { file.write("x", 1); }, "io::File::write() cannot write to " + name);
+    expectIoFailure<io::OutputException>([&] { file.write("x", 1); }, "io::File::write() cannot write to " + name);
 }
 
 TEST(File, ClosedFilesHaveNoSizeOrPositionAndCloseTwice) {
@@ -157,7 +144,7 @@ TEST(File, SequentialResizePadsWithBC) {
     file.resize(file.tell() + 3);
     EXPECT_EQ(file.tell(), 5u);
     file.resize(5);  // equal: nothing
-    expectFailure<io::Exception>([&] { file.resize(file.tell() - 1); },
+    expectIoFailure<io::Exception>([&] { file.resize(file.tell() - 1); },
                                  "io::File::resize() cannot truncate its file");
     file.close();
     EXPECT_EQ(folder.readFile(name), "ab\xBC\xBC\xBC");
@@ -208,7 +195,7 @@ TEST(File, UnlinkDeletesAndReportsMissingFiles) {
     EXPECT_FALSE(file.isOpen());
     EXPECT_FALSE(file.exists());
     EXPECT_FALSE(file.unlink(false));
-    expectFailure<io::Exception>([&] { file.unlink(true); }, "io::File::unlink() cannot delete " + name);
+    expectIoFailure<io::Exception>([&] { file.unlink(true); }, "io::File::unlink() cannot delete " + name);
 }
 
 TEST(File, DestructionClosesTheFile) {

@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "file_system/expect_io_failure.h"
 #include "file_system/platform.h"
 #include "file_system/temporary_folder.h"
 
 namespace {
 
+using io::test::expectIoFailure;
 using io::test::TemporaryFolder;
 
 constexpr std::uint32_t k2001Seconds = 978307200;                 // 2001-01-01 00:00:00 UTC
@@ -31,17 +33,6 @@ public:
     bool setAccessFileTime(std::uint64_t) override { return false; }
     std::uint64_t modificationFileTime() override { throw io::Exception("no file times"); }
 };
-
-template <typename Action>
-void expectIoFailure(Action action, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const io::Exception& error) {
-        EXPECT_EQ(error.message(), message);
-        EXPECT_EQ(error.module(), "I/O");
-    }
-}
 
 // A plain file with no flags reads 0x80; Wine keeps no archive flag and
 // reports 0x20 for every plain file instead.

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "file_system/expect_io_failure.h"
 #include "file_system/platform.h"
 #include "file_system/temporary_folder.h"
 
@@ -12,18 +13,8 @@ namespace {
 
 using io::Path;
 using io::test::native;
+using io::test::expectIoFailure;
 using io::test::TemporaryFolder;
-
-template <typename Action>
-void expectIoFailure(Action action, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const io::Exception& error) {
-        EXPECT_EQ(error.message(), message);
-        EXPECT_EQ(error.module(), "I/O");
-    }
-}
 
 TEST(Path, TheEmptyNameIsNothing) {
     EXPECT_FALSE(Path::exists(""));
