@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,50 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/decompressors/memory_streams.h"
 #include "decompressors/deflate_decompressor.h"
 #include "decompressors/deflated_decoder.h"
 #include "engine/unpacker.h"
-#include "streams/input.h"
-#include "streams/output.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using bench::Bytes;
+using bench::CountingOutput;
+using bench::MemoryInput;
 
 constexpr std::size_t kSampleSize = 32u << 20;
-
-// An input over memory whose block read is one copy, like the buffered
-// archive input the Zip reader hands the decoder.
-class MemoryInput : public stream::Input {
-public:
-    explicit MemoryInput(const Bytes& bytes) : bytes_(bytes) {}
-    std::uint32_t read(std::uint8_t* buffer, std::uint32_t length) override {
-        std::size_t n = std::min<std::size_t>(length, bytes_.size() - position_);
-        std::memcpy(buffer, bytes_.data() + position_, n);
-        position_ += n;
-        return static_cast<std::uint32_t>(n);
-    }
-    std::int32_t read() override { return position_ < bytes_.size() ? bytes_[position_++] : -1; }
-    std::uint64_t tell() override { return position_; }
-
-private:
-    const Bytes& bytes_;
-    std::size_t position_ = 0;
-};
-
-// An output that only counts, and touches the last byte of each write.
-class CountingOutput : public stream::Output {
-public:
-    void write(const std::uint8_t* data, std::uint32_t length) override {
-        count_ += length;
-        if (length != 0) benchmark::DoNotOptimize(data[length - 1]);
-    }
-    void write(std::uint8_t) override { ++count_; }
-    std::uint64_t tell() override { return count_; }
-
-private:
-    std::uint64_t count_ = 0;
-};
 
 // Regular files below folder, in name order, concatenated up to kSampleSize.
 Bytes collect(const char* folder, const char* suffix) {

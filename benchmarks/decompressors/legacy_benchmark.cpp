@@ -5,7 +5,7 @@
 // entry decoder's chain (progress, 64 KiB buffer, CRC-32).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,50 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/decompressors/memory_streams.h"
 #include "decompressors/implode_decompressor.h"
 #include "decompressors/reduce_decompressor.h"
 #include "decompressors/shrink_decompressor.h"
 #include "engine/unpacker.h"
+#include "zip/central_header.h"
+#include "zip/end_header.h"
 #include "zip/local_header.h"
 #include "zip/method_dispatcher.h"
-#include "streams/input.h"
-#include "streams/output.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-class MemoryInput : public stream::Input {
-public:
-    explicit MemoryInput(const Bytes& bytes) : bytes_(bytes) {}
-    using stream::Input::read;
-    std::uint32_t read(std::uint8_t* buffer, std::uint32_t length) override {
-        std::size_t n = std::min<std::size_t>(length, bytes_.size() - position_);
-        std::memcpy(buffer, bytes_.data() + position_, n);
-        position_ += n;
-        return static_cast<std::uint32_t>(n);
-    }
-    std::int32_t read() override { return position_ < bytes_.size() ? bytes_[position_++] : -1; }
-    std::uint64_t tell() override { return position_; }
-
-private:
-    const Bytes& bytes_;
-    std::size_t position_ = 0;
-};
-
-class CountingOutput : public stream::Output {
-public:
-    using stream::Output::write;
-    void write(const std::uint8_t* data, std::uint32_t length) override {
-        benchmark::DoNotOptimize(data);
-        count_ += length;
-    }
-    void write(std::uint8_t) override { ++count_; }
-    std::uint64_t tell() override { return count_; }
-
-private:
-    std::uint64_t count_ = 0;
-};
+using bench::Bytes;
+using bench::CountingOutput;
+using bench::MemoryInput;
 
 struct Entry {
     std::uint16_t method = 0;
@@ -74,48 +45,62 @@ Entry readEntry(const std::string& archiveName, const std::string& entryName) {
     std::ifstream file(std::string(SFX_CORPUS_DIR) + "/" + archiveName, std::ios::binary);
     if (!file) throw std::runtime_error("corpus archive missing: " + archiveName);
     Bytes archive{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::size_t end = archive.size() - 22;
-    while (le32(archive, end) != 0x06054b50) --end;
-    std::size_t at = le32(archive, end + 16);
-    for (std::uint32_t i = le16(archive, end + 10); i > 0; --i) {
-        std::uint32_t nameLength = le16(archive, at + 28);
-        std::string name(archive.begin() + at + 46, archive.begin() + at + 46 + nameLength);
-        if (name == entryName) {
+    namespace zip = format::zip;
+    auto hasSignature = [&](std::size_t at, const zip::Signature& signature) {
+        return std::equal(signature.begin(), signature.end(), archive.begin() + at);
+    };
+    std::size_t end = archive.size() - zip::kEndFixedLength;
+    while (!hasSignature(end, zip::kEndSignature)) --end;
+    std::size_t at = le32(archive, end + zip::end::kDirectoryOffset);
+    for (std::uint32_t i = le16(archive, end + zip::end::kTotalRecords); i > 0; --i) {
+        std::uint32_t nameLength = le16(archive, at + zip::central::kNameLength);
+        auto name = archive.begin() + at + zip::kCentralFixedLength;
+        if (std::string(name, name + nameLength) == entryName) {
             Entry entry;
-            entry.method = static_cast<std::uint16_t>(le16(archive, at + 10));
-            entry.compressedSize = le32(archive, at + 20);
-            entry.size = le32(archive, at + 24);
-            std::size_t local = le32(archive, at + 42);
-            entry.flags = static_cast<std::uint16_t>(le16(archive, local + 6));
-            std::size_t data = local + 30 + le16(archive, local + 26) + le16(archive, local + 28);
+            entry.method = static_cast<std::uint16_t>(le16(archive, at + zip::central::kMethod));
+            entry.compressedSize = le32(archive, at + zip::central::kCompressedSize);
+            entry.size = le32(archive, at + zip::central::kUncompressedSize);
+            std::size_t local = le32(archive, at + zip::central::kLocalHeaderOffset);
+            entry.flags = static_cast<std::uint16_t>(le16(archive, local + zip::local::kFlags));
+            std::size_t data = local + zip::kLocalFixedLength + le16(archive, local + zip::local::kNameLength) +
+                               le16(archive, local + zip::local::kExtraLength);
             entry.data.assign(archive.begin() + data,
                               archive.begin() + data + entry.compressedSize);
             return entry;
         }
-        at += 46 + nameLength + le16(archive, at + 30) + le16(archive, at + 32);
+        at += zip::kCentralFixedLength + nameLength + le16(archive, at + zip::central::kExtraLength) +
+              le16(archive, at + zip::central::kCommentLength);
     }
     throw std::runtime_error("no entry " + entryName + " in " + archiveName);
 }
 
-void expand(benchmark::State& state, const char* archive, const char* name) {
-    Entry entry;
+// readEntry into entry; false, with the benchmark skipped, when the corpus
+// lacks it.
+bool load(benchmark::State& state, const char* archive, const char* name, Entry& entry) {
     try {
         entry = readEntry(archive, name);
+        return true;
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        return;
+        return false;
     }
+}
+
+void expand(benchmark::State& state, const char* archive, const char* name) {
+    Entry entry;
+    if (!load(state, archive, name, entry)) return;
     for (auto _ : state) {
         std::unique_ptr<stream::Transform> transform;
         std::uint64_t count = entry.size;
-        if (entry.method == 1) {
+        if (entry.method == format::zip::kMethodShrunk) {
             transform = std::make_unique<algorithm::zip::ShrinkDecompressor>();
             count = entry.compressedSize;
-        } else if (entry.method <= 5) {
+        } else if (entry.method <= format::zip::kMethodReducedLast) {
             transform = std::make_unique<algorithm::zip::ReduceDecompressor>(entry.method - 1);
         } else {
             transform = std::make_unique<algorithm::zip::ImplodeDecompressor>(
-                (entry.flags & 4) != 0, (entry.flags & 2) != 0);
+                (entry.flags & format::zip::kFlagImplodeLiteralTree) != 0,
+                (entry.flags & format::zip::kFlagImplodeLargeDictionary) != 0);
         }
         MemoryInput input(entry.data);
         CountingOutput output;
@@ -128,12 +113,7 @@ void expand(benchmark::State& state, const char* archive, const char* name) {
 
 void decode(benchmark::State& state, const char* archive, const char* name) {
     Entry entry;
-    try {
-        entry = readEntry(archive, name);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    if (!load(state, archive, name, entry)) return;
     format::zip::LocalHeader header;
     header.method = entry.method;
     header.flags = entry.flags;
