@@ -4,31 +4,10 @@
 
 #include "support/memory_streams.h"
 
-#include <vector>
-
 namespace {
 
-// An input over a fixed byte string that counts what it is asked for.
-class BytesInput : public stream::Input {
-public:
-    explicit BytesInput(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    std::uint32_t read(std::uint8_t* buffer, std::uint32_t length) override {
-        lastRequest = length;
-        return Input::read(buffer, length);
-    }
-    std::int32_t read() override {
-        return position_ < bytes_.size() ? bytes_[position_++] : -1;
-    }
-    std::uint64_t tell() override { return position_; }
-    std::uint32_t lastRequest = 0;
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    std::size_t position_ = 0;
-};
-
 TEST(LimitedInput, LimitZeroEndsAtOnce) {
-    BytesInput inner({1, 2, 3});
+    test::MemoryInput inner({1, 2, 3});
     stream::LimitedInput limited(&inner, 0);
     std::uint8_t buffer[4];
     EXPECT_EQ(limited.read(), -1);
@@ -37,7 +16,7 @@ TEST(LimitedInput, LimitZeroEndsAtOnce) {
 }
 
 TEST(LimitedInput, AsksForAtMostTheLimit) {
-    BytesInput inner({1, 2, 3});
+    test::MemoryInput inner({1, 2, 3});
     stream::LimitedInput limited(&inner, 5);
     std::uint8_t buffer[10];
     EXPECT_EQ(limited.read(buffer, 10), 3u);
