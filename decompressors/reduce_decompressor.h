@@ -33,6 +33,8 @@ public:
     std::uint64_t process(stream::Input& input, stream::Output& output,
                           std::uint64_t count) override;
 
+    // Matches reach back 4 KiB at most; the window, which is also the
+    // output buffer, is larger only so that the output gets fewer writes.
     static constexpr std::uint32_t kWindowSize = 16384;
     // The escape byte of the inner stage.
     static constexpr std::uint8_t kEscape = 144;

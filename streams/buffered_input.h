@@ -36,7 +36,7 @@ public:
     bool refill();
 
 private:
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;  // bytes read ahead from the inner input
     std::uint32_t capacity_;  // size of buffer_, never 0
     std::uint32_t fill_ = 0;  // number of valid bytes in buffer_
     std::uint32_t index_ = 0; // offset in buffer_ of the next byte to hand out

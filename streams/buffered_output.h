@@ -35,7 +35,7 @@ private:
     // One write of the waiting bytes to the inner output.
     void writeOut();
 
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;  // bytes accepted, not yet written to the inner output
     std::uint32_t capacity_;   // size of buffer_, never 0
     std::uint32_t fill_ = 0;   // bytes waiting in buffer_
     std::uint64_t position_;   // inner position at start or last reset, plus bytes accepted since

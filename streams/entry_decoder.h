@@ -71,8 +71,8 @@ private:
     std::uint64_t inputSize_ = 0;           // the entry's data size, cipher header excluded (methods 0, 1)
     morva5::Unpacker* unpacker_;            // whose progress event is asked; not owned
     std::uint32_t crc_ = 0;                 // CRC-32 of the bytes written, valid after decode()
-    std::unique_ptr<DecoderListener> listener_;
-    std::unique_ptr<stream::Transform> transform_;
+    std::unique_ptr<DecoderListener> listener_;     // asks the unpacker's progress query
+    std::unique_ptr<stream::Transform> transform_;  // the method's decompressor
     Buffering buffering_;                   // whether the 64 KiB buffer sits in the chain
 };
 
