@@ -12,7 +12,10 @@
 namespace sfx {
 namespace {
 
-char modulePath[260];
+// Room for the longest Windows path (MAX_PATH), terminating zero included;
+// a longer module name is left empty, and the locator then cannot open it.
+constexpr std::size_t kModulePathSize = 260;
+char modulePath[kModulePathSize];
 
 void readModulePath() {
     std::string path;

@@ -9,7 +9,7 @@
 namespace {
 
 HWND window = nullptr;       // the modeless progress dialog, or none
-HWND bar = nullptr;          // the progress bar over control 1010, or none
+HWND bar = nullptr;          // the progress bar over IDC_PROGRESS_BAR_PLACE, or none
 std::uint32_t divisor = 0;   // expanded bytes per bar position
 bool cancelFlag = false;     // set by Cancel (or closing the window); never cleared after create
 
