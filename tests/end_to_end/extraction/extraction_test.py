@@ -25,9 +25,7 @@ import unpack_support as u  # noqa: E402
 
 OPTIONS = None
 
-LOCAL_SIGNATURE = b"PK\x03\x04"
 CENTRAL_SIGNATURE = b"PK\x01\x02"
-END_SIGNATURE = b"PK\x05\x06"
 
 
 def to_program_path(path):
@@ -225,7 +223,7 @@ class ExtractionTest(unittest.TestCase):
         sfx = self.make_sfx(adjust=True)
         with open(sfx, "rb") as f:
             data = f.read()
-        end = data.rindex(END_SIGNATURE)
+        end = data.rindex(u.END_SIGNATURE)
         directory = struct.unpack_from("<I", data, end + 16)[0]
         self.assertEqual(data[directory:directory + 4], CENTRAL_SIGNATURE)  # counts from file start
         self.assert_extracts(sfx)
@@ -317,39 +315,18 @@ class ExtractionTest(unittest.TestCase):
             f.write(data)
         return path
 
-    @staticmethod
-    def entry_data_offset(data, index):
-        """File offset of the data of the index-th local header."""
-        at = 0
-        for _ in range(index + 1):
-            at = data.index(LOCAL_SIGNATURE, at if at == 0 else at + 4)
-        name_length, extra_length = struct.unpack_from("<HH", data, at + 26)
-        return at + 30 + name_length + extra_length
-
-    @staticmethod
-    def central_offsets(data):
-        end = data.rindex(END_SIGNATURE)
-        count = struct.unpack_from("<H", data, end + 10)[0]
-        at = struct.unpack_from("<I", data, end + 16)[0]
-        offsets = []
-        for _ in range(count):
-            offsets.append(at)
-            n, e, c = struct.unpack_from("<HHH", data, at + 28)
-            at += 46 + n + e + c
-        return offsets
-
     def assert_only_first_written(self):
         self.assertEqual(sorted(tree(self.destination)), ["first.txt"])
 
     def test_altered_stored_byte(self):
         data = self.small_archive(("-0",))
-        data[self.entry_data_offset(data, 1) + 5000] ^= 0x04
+        data[u.zip_entries(data)[1]["data"] + 5000] ^= 0x04
         self.assert_fails(self.write_archive(data), "Bad data exception: CRC mismatch in zip reader; data is invalid.")
         self.assert_only_first_written()
 
     def test_altered_deflated_byte(self):
         data = self.small_archive(("-9",))
-        start = self.entry_data_offset(data, 1)
+        start = u.zip_entries(data)[1]["data"]
         data[start + 40] ^= 0x10
         err = self.assert_fails(self.write_archive(data), None)
         self.assertRegex(err, r"^.* exception: .*\.\n$")
@@ -385,7 +362,7 @@ class ExtractionTest(unittest.TestCase):
 
     def test_multi_part_end_record(self):
         data = self.small_archive()
-        end = data.rindex(END_SIGNATURE)
+        end = data.rindex(u.END_SIGNATURE)
         struct.pack_into("<H", data, end + 4, 1)
         self.assert_fails(self.write_archive(data),
                           "Unsupported format exception: expansion of segmented multi-part archives not supported by zip reader.")
@@ -393,9 +370,9 @@ class ExtractionTest(unittest.TestCase):
 
     def refuse_method(self, method):
         data = self.small_archive()
-        central = self.central_offsets(data)[2]
-        struct.pack_into("<H", data, central + 10, method)
-        struct.pack_into("<H", data, data.index(LOCAL_SIGNATURE, self.entry_data_offset(data, 1)) + 8, method)
+        third = u.zip_entries(data)[2]
+        struct.pack_into("<H", data, third["central"] + 10, method)
+        struct.pack_into("<H", data, third["local"] + 8, method)
         self.assert_fails(self.write_archive(data),
                           "Unsupported method exception: unsupported compression method in zip reader.")
         self.assertEqual(tree(self.destination), {})
@@ -414,7 +391,7 @@ class ExtractionTest(unittest.TestCase):
 
     def test_version_needed_above_20_refused(self):
         data = self.small_archive()
-        struct.pack_into("<H", data, self.central_offsets(data)[2] + 6, 45)
+        struct.pack_into("<H", data, u.zip_entries(data)[2]["central"] + 6, 45)
         self.assert_fails(self.write_archive(data),
                           "Unsupported method exception: unsupported compression method in zip reader.")
         self.assertEqual(tree(self.destination), {})
@@ -435,7 +412,7 @@ class ExtractionTest(unittest.TestCase):
     def test_central_directory_cut_out_of_an_sfx_layout(self):
         # The data is complete but the directory and end record are junk.
         data = self.small_archive(("-9",))
-        directory = self.central_offsets(data)[0]
+        directory = u.zip_entries(data)[0]["central"]
         data[directory:] = bytes(len(data) - directory)
         self.assert_fails(self.write_archive(data),
                           "Bad format exception: cannot locate the central directory in zip reader.")

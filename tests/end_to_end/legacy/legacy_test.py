@@ -25,8 +25,6 @@ import unpack_support as u  # noqa: E402
 
 OPTIONS = None
 
-END_SIGNATURE = b"PK\x05\x06"
-
 # The archives whose shrunk, reduced and imploded entries are checked.
 CORPUS = {
     "PKZ80B1": "PKZ80B1.ZIP",
@@ -58,27 +56,6 @@ def files_below(root):
 
 def manifest(archive):
     return u.manifest_rows(OPTIONS.corpus, archive)
-
-
-def entries(data):
-    """The central directory's entries: name, method, sizes and the offsets
-    of the local header and its data, in directory order."""
-    end = data.rindex(END_SIGNATURE)
-    count, _, directory = struct.unpack_from("<HII", data, end + 10)
-    result = []
-    at = directory
-    for _ in range(count):
-        method, = struct.unpack_from("<H", data, at + 10)
-        compressed, size, name_length, extra_length, comment_length = struct.unpack_from(
-            "<IIHHH", data, at + 20)
-        local, = struct.unpack_from("<I", data, at + 42)
-        name = data[at + 46:at + 46 + name_length].decode("latin-1")
-        local_name, local_extra = struct.unpack_from("<HH", data, local + 26)
-        result.append({"name": name, "method": method, "compressed": compressed, "size": size,
-                       "central": at, "local": local,
-                       "data": local + 30 + local_name + local_extra})
-        at += 46 + name_length + extra_length + comment_length
-    return result
 
 
 CRC_TABLE = []
@@ -122,7 +99,7 @@ def encrypt_archive(data, password, rng):
     bit 0 set, sizes and offsets moved to suit."""
     out = bytearray()
     central = bytearray()
-    listed = entries(data)
+    listed = u.zip_entries(data)
     for entry in listed:
         local = entry["local"]
         header = bytearray(data[local:entry["data"]])
@@ -142,7 +119,7 @@ def encrypt_archive(data, password, rng):
         struct.pack_into("<I", record, 20, entry["compressed"] + 12)
         struct.pack_into("<I", record, 42, offset)
         central += record
-    end = bytearray(data[data.rindex(END_SIGNATURE):])
+    end = bytearray(data[data.rindex(u.END_SIGNATURE):])
     struct.pack_into("<II", end, 12, len(central), len(out))
     return bytes(out + central + end)
 
@@ -221,7 +198,7 @@ class LegacyTest(unittest.TestCase):
         the expanded bytes as they were (a match may take the same bytes
         from another distance), which the CRC-32 check then confirms."""
         data = self.read_corpus(archive)
-        for entry in entries(data):
+        for entry in u.zip_entries(data):
             if method_family(entry["method"]) == family and entry["compressed"] >= 64:
                 break
         else:

@@ -1,4 +1,6 @@
-"""Shared helpers of the suites that drive sfx-unpack (extraction, legacy).
+"""Shared helpers of the suites that drive sfx-unpack (extraction, legacy):
+running the program, the corpus manifest, walking an archive's entries,
+and the driver of the suites' ctest cases.
 
 Each suite is a unittest class; ctest runs one test method a call:
   SUITE.py --program PATH [--emulator PATH] [--corpus DIR] CASE...
@@ -10,10 +12,13 @@ to it are Windows paths.
 
 import argparse
 import os
+import struct
 import subprocess
 import unittest
 
 from sfx_support import SKIP_CODE
+
+END_SIGNATURE = b"PK\x05\x06"
 
 
 def to_program_path(options, path):
@@ -51,6 +56,28 @@ def manifest_rows(corpus, archive):
             if row["archive"] == archive:
                 rows.append(row)
     return rows
+
+
+def zip_entries(data):
+    """The central directory's entries of a plain archive (offsets from the
+    file's start): name, method, sizes and the offsets of the central
+    header, the local header and its data, in directory order."""
+    end = data.rindex(END_SIGNATURE)
+    count, _, directory = struct.unpack_from("<HII", data, end + 10)
+    result = []
+    at = directory
+    for _ in range(count):
+        method, = struct.unpack_from("<H", data, at + 10)
+        compressed, size, name_length, extra_length, comment_length = struct.unpack_from(
+            "<IIHHH", data, at + 20)
+        local, = struct.unpack_from("<I", data, at + 42)
+        name = data[at + 46:at + 46 + name_length].decode("latin-1")
+        local_name, local_extra = struct.unpack_from("<HH", data, local + 26)
+        result.append({"name": name, "method": method, "compressed": compressed, "size": size,
+                       "central": at, "local": local,
+                       "data": local + 30 + local_name + local_extra})
+        at += 46 + name_length + extra_length + comment_length
+    return result
 
 
 def parse_options(extra_arguments=None):
