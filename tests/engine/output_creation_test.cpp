@@ -13,6 +13,7 @@
 #include "file_system/path.h"
 #include "file_system/platform.h"
 #include "file_system/temporary_folder.h"
+#include "support/failure_text.h"
 
 namespace {
 
@@ -65,15 +66,7 @@ protected:
     NameJournal journal;
 };
 
-template <typename F>
-std::string failureOf(F&& f) {
-    try {
-        f();
-    } catch (const un::exception& e) {
-        return e.module() + ": " + e.message();
-    }
-    return "no exception";
-}
+using test::failureOf;
 
 // resolveOutputName alone, with nothing in the destination.
 struct ResolveCase {

@@ -10,6 +10,7 @@
 #include "file_system/random_file.h"
 #include "file_system/temporary_folder.h"
 #include "streams/random_input.h"
+#include "support/failure_text.h"
 
 namespace {
 
@@ -81,15 +82,7 @@ protected:
     morva5::Unpacker unpacker;
 };
 
-template <typename F>
-std::string failureOf(F&& f) {
-    try {
-        f();
-    } catch (const un::exception& e) {
-        return e.module() + ": " + e.message();
-    }
-    return "no exception";
-}
+using test::failureOf;
 
 TEST_F(UnpackerTest, StartsClosedWithItsDefaults) {
     EXPECT_FALSE(unpacker.isOpen());

@@ -8,6 +8,7 @@
 #include "streams/buffered_output.h"
 #include "streams/random_buffered_input.h"
 #include "streams/safe_input.h"
+#include "support/failure_text.h"
 #include "support/memory_streams.h"
 
 namespace {
@@ -22,21 +23,13 @@ Bytes countingBytes(std::size_t n) {
     return bytes;
 }
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const un::exception& e) {
-        return e.module() + ": " + e.message();
-    }
-    return "no exception";
-}
+using test::failureOf;
 
 TEST(BufferedInput, ZeroCapacityIsRefused) {
     MemoryInput inner({});
-    EXPECT_EQ(messageOf([&] { stream::BufferedInput b(&inner, 0); }),
+    EXPECT_EQ(failureOf([&] { stream::BufferedInput b(&inner, 0); }),
               "stream: zero buffer size in stream::BufferedInput");
-    EXPECT_EQ(messageOf([&] { stream::BufferedOutput b(nullptr, 0); }),
+    EXPECT_EQ(failureOf([&] { stream::BufferedOutput b(nullptr, 0); }),
               "stream: zero buffer size in stream::BufferedOutput");
 }
 
@@ -172,7 +165,7 @@ TEST(SafeInput, ShortReadsBecomeErrors) {
     for (const Case& c : cases) {
         MemoryInput inner({1, 2, 3}, 1);  // one byte per block read
         stream::SafeInput safe(&inner);
-        std::string got = messageOf([&] { c.run(safe); });
+        std::string got = failureOf([&] { c.run(safe); });
         EXPECT_EQ(got, c.error ? std::string("stream: ") + c.error : "no exception") << c.name;
     }
 }

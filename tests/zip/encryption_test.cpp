@@ -4,6 +4,7 @@
 
 #include "engine/exceptions.h"
 #include "file_system/platform.h"
+#include "support/failure_text.h"
 #include "support/memory_streams.h"
 #include "zip/cipher_input.h"
 #include "zip/cipher_output.h"
@@ -18,15 +19,7 @@ using test::Bytes;
 using test::MemoryInput;
 using test::MemoryOutput;
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const un::exception& e) {
-        return e.module() + ": " + e.message();
-    }
-    return "no exception";
-}
+using test::failureOf;
 
 Bytes fromHex(const std::string& hex) {
     Bytes bytes;
@@ -80,8 +73,8 @@ TEST(TraditionalCipher, ProcessIsRefused) {
     std::uint8_t byte = 0;
     const std::string message =
         "algorithm: use encrypt() or decrypt() instead of algorithm::Cipher::process()";
-    EXPECT_EQ(messageOf([&] { cipher.process(&byte, 1); }), message);
-    EXPECT_EQ(messageOf([&] { plain.process(&byte, 1); }), message);
+    EXPECT_EQ(failureOf([&] { cipher.process(&byte, 1); }), message);
+    EXPECT_EQ(failureOf([&] { plain.process(&byte, 1); }), message);
 }
 
 class CipherFragments : public ::testing::TestWithParam<std::uint32_t> {};
@@ -177,7 +170,7 @@ TEST(EncryptionHeader, WrongPasswordFailsTheCheck) {
     TraditionalCipher cipher = cipherFor("Secret");
     format::zip::EncryptionHeader header(&cipher);
     header.setCheckByte(kCheckByte);
-    EXPECT_EQ(messageOf([&] { header.read(input, true); }),
+    EXPECT_EQ(failureOf([&] { header.read(input, true); }),
               "format: bad password in format::zip::EncryptionHeader::read()");
 }
 
@@ -199,7 +192,7 @@ TEST(EncryptionHeader, InputEndingInsideTheHeaderFailsTheCheck) {
         TraditionalCipher cipher = cipherFor("secret");
         format::zip::EncryptionHeader header(&cipher);
         header.setCheckByte(check);
-        EXPECT_EQ(messageOf([&] { header.read(input, true); }),
+        EXPECT_EQ(failureOf([&] { header.read(input, true); }),
                   "format: bad password in format::zip::EncryptionHeader::read()");
     }
 }
@@ -208,7 +201,7 @@ TEST(EncryptionHeader, WriteWithoutACheckByteWritesNothing) {
     TraditionalCipher cipher = cipherFor("secret");
     format::zip::EncryptionHeader header(&cipher);
     MemoryOutput output;
-    EXPECT_EQ(messageOf([&] { header.write(output); }),
+    EXPECT_EQ(failureOf([&] { header.write(output); }),
               "format: must have an expect value in format::zip::EncryptionHeader::write()");
     EXPECT_TRUE(output.bytes.empty());
     EXPECT_EQ(cipher.keys(), cipherFor("secret").keys());

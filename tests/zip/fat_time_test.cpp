@@ -3,19 +3,12 @@
 
 #include "engine/exceptions.h"
 #include "file_system/file_time.h"
+#include "support/failure_text.h"
 #include "zip/fat_time.h"
 
 namespace {
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const un::exception& e) {
-        return e.module() + ": " + e.message();
-    }
-    return "no exception";
-}
+using test::failureOf;
 
 // 2001-10-11 16:12:44 counted as if it were UTC: 1002816764 s after 1970.
 constexpr std::uint64_t kLocal2001 = (1002816764ull + 11644473600ull) * 10000000ull;
@@ -51,7 +44,7 @@ struct BadFields {
 class FatTimeRefuses : public ::testing::TestWithParam<BadFields> {};
 
 TEST_P(FatTimeRefuses, FieldsThatNameNoMoment) {
-    EXPECT_EQ(messageOf([] { FatTime(GetParam().date, GetParam().time); }),
+    EXPECT_EQ(failureOf([] { FatTime(GetParam().date, GetParam().time); }),
               "FAT time: failed to convert FAT time to local time");
 }
 

@@ -7,6 +7,7 @@
 #include "engine/exceptions.h"
 #include "streams/random_buffered_input.h"
 #include "streams/safe_input.h"
+#include "support/failure_text.h"
 #include "support/memory_streams.h"
 #include "zip/central_header.h"
 #include "zip/end_header.h"
@@ -19,15 +20,7 @@ using test::MemoryInput;
 using test::MemoryOutput;
 namespace zip = format::zip;
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const un::exception& e) {
-        return e.module() + ": " + e.message();
-    }
-    return "no exception";
-}
+using test::failureOf;
 
 void put16(Bytes& b, std::size_t at, std::uint16_t v) {
     b[at] = static_cast<std::uint8_t>(v);
@@ -212,7 +205,7 @@ TEST(LocalHeader, WrongSignatureIsRefusedBeforeAnyOtherField) {
     zip::LocalHeader h;
     h.method = 99;
     h.fileName = "kept";
-    EXPECT_EQ(messageOf([&] { h.read(input, true); }),
+    EXPECT_EQ(failureOf([&] { h.read(input, true); }),
               "format: bad header artfact in format::zip::LocalHeader::read()");
     EXPECT_EQ(h.method, 99);
     EXPECT_EQ(h.fileName, "kept");
@@ -226,12 +219,12 @@ TEST(Records, EachRecordRefusesAnotherRecordsSignature) {
     zip::CentralHeader c;
     zip::EndHeader e;
     zip::LocalHeader l;
-    EXPECT_EQ(messageOf([&] { c.read(central, true); }),
+    EXPECT_EQ(failureOf([&] { c.read(central, true); }),
               "format: bad header artfact in format::zip::CentralHeader::read()");
-    EXPECT_EQ(messageOf([&] { e.read(end, true); }),
+    EXPECT_EQ(failureOf([&] { e.read(end, true); }),
               "format: bad header artfact in format::zip::EndHeader::read()");
     MemoryInput endAsLocal(endRecord());
-    EXPECT_EQ(messageOf([&] { l.read(endAsLocal, true); }),
+    EXPECT_EQ(failureOf([&] { l.read(endAsLocal, true); }),
               "format: bad header artfact in format::zip::LocalHeader::read()");
 }
 
@@ -250,7 +243,7 @@ TEST(LocalHeader, ShortInputYieldsFFBytesOrThroughSafeInputAStreamError) {
         MemoryInput input(bytes, 3);
         stream::SafeInput safe(&input);
         zip::LocalHeader h;
-        EXPECT_EQ(messageOf([&] { h.read(safe, true); }),
+        EXPECT_EQ(failureOf([&] { h.read(safe, true); }),
                   "stream: unexpected end of file in stream::SafeInput::read()");
     }
 }
@@ -258,7 +251,7 @@ TEST(LocalHeader, ShortInputYieldsFFBytesOrThroughSafeInputAStreamError) {
 TEST(LocalHeader, SignatureCutShortIsNotValid) {
     MemoryInput input(Bytes{0x50, 0x4B, 0x03});
     zip::LocalHeader h;
-    EXPECT_EQ(messageOf([&] { h.read(input, true); }),
+    EXPECT_EQ(failureOf([&] { h.read(input, true); }),
               "format: bad header artfact in format::zip::LocalHeader::read()");
 }
 
@@ -324,7 +317,7 @@ class WriteLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(WriteLimits, FailAfterTheFieldsBeforeTheLength) {
     MemoryOutput output;
-    EXPECT_EQ(messageOf([&] { GetParam().write(output); }), GetParam().message);
+    EXPECT_EQ(failureOf([&] { GetParam().write(output); }), GetParam().message);
     EXPECT_EQ(output.bytes.size(), GetParam().writtenBefore);
 }
 

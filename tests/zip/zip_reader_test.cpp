@@ -11,12 +11,13 @@
 #include "file_system/file_time.h"
 #include "file_system/random_file.h"
 #include "streams/random_buffered_input.h"
+#include "support/failure_text.h"
 #include "support/memory_streams.h"
 #include "zip/central_header.h"
 #include "zip/end_header.h"
 #include "zip/fat_time.h"
-#include "zip/traditional_cipher.h"
 #include "zip/support/archive_builder.h"
+#include "zip/traditional_cipher.h"
 #include "zip/zip_reader.h"
 
 namespace {
@@ -29,15 +30,7 @@ using test::bytesOf;
 using test::EntrySpec;
 using test::MemoryInput;
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const un::exception& e) {
-        return e.module() + ": " + e.message();
-    }
-    return "no exception";
-}
+using test::failureOf;
 
 // Records every event raised, with what the records say at that moment.
 struct Recorder {
@@ -298,7 +291,7 @@ TEST_F(ReaderTest, ArchiveOfOnlyAnEndRecordRaisesNothing) {
 TEST_F(ReaderTest, EmptyArchiveBehindAPrefixIsNoDirectory) {
     // 0 records, and the directory offset points at the end record itself.
     use(ArchiveBuilder().prefix(Bytes(100, 0)).offsetsFromFileStart().build());
-    EXPECT_EQ(messageOf([&] { scan(); }),
+    EXPECT_EQ(failureOf([&] { scan(); }),
               "Bad format: cannot locate the central directory in zip reader");
 }
 
@@ -306,7 +299,7 @@ TEST_F(ReaderTest, NoEndRecord) {
     Archive archive = ArchiveBuilder().add(stored("x", "1")).build();
     archive.bytes.resize(archive.endOffset);
     use(archive);
-    EXPECT_EQ(messageOf([&] { scan(); }),
+    EXPECT_EQ(failureOf([&] { scan(); }),
               "Bad format: cannot locate the central directory in zip reader");
 }
 
@@ -314,7 +307,7 @@ TEST_F(ReaderTest, EndRecordClaimingMoreRecordsThanTheDirectoryHolds) {
     Archive archive = ArchiveBuilder().add(stored("x", "1")).build();
     test::put16(archive.bytes, archive.endOffset + format::zip::end::kTotalRecords, 2);
     use(archive);
-    EXPECT_EQ(messageOf([&] { scan(); }),
+    EXPECT_EQ(failureOf([&] { scan(); }),
               "format: bad header artfact in format::zip::CentralHeader::read()");
 }
 
@@ -322,7 +315,7 @@ TEST_F(ReaderTest, EndRecordMustFollowTheDirectory) {
     Archive archive = ArchiveBuilder().add(stored("x", "1")).add(stored("y", "2")).build();
     test::put16(archive.bytes, archive.endOffset + format::zip::end::kTotalRecords, 1);
     use(archive);
-    EXPECT_EQ(messageOf([&] { scan(); }),
+    EXPECT_EQ(failureOf([&] { scan(); }),
               "format: bad header artfact in format::zip::EndHeader::read()");
 }
 
@@ -342,7 +335,7 @@ TEST_F(ReaderTest, QueriesAnsweredFalseStopTheScan) {
         recorder_.answers.clear();
         recorder_.answers[query] = [](std::uint32_t) { return false; };
         use(ArchiveBuilder().add(folder("d")).add(stored("d/x", "1")).build());
-        EXPECT_EQ(messageOf([&] { scan(); }), "Evacuation: ") << query;
+        EXPECT_EQ(failureOf([&] { scan(); }), "Evacuation: ") << query;
     }
 }
 
@@ -350,7 +343,7 @@ TEST_F(ReaderTest, InvalidDosDateStopsTheScan) {
     EntrySpec e = stored("x", "1");
     e.date = 0;
     use(ArchiveBuilder().add(e).build());
-    EXPECT_EQ(messageOf([&] { scan(); }), "FAT time: failed to convert FAT time to local time");
+    EXPECT_EQ(failureOf([&] { scan(); }), "FAT time: failed to convert FAT time to local time");
 }
 
 // The self-extractor layouts: the archive behind 0x28020 bytes of image.
@@ -418,7 +411,7 @@ TEST_F(ReaderTest, SearchNeedsTheWholeDirectoryBeforeTheEndRecord) {
     test::put32(archive.bytes, archive.endOffset + format::zip::end::kDirectoryOffset, 1);
     test::put16(archive.bytes, archive.endOffset + format::zip::end::kTotalRecords, 3);
     use(archive);
-    EXPECT_EQ(messageOf([&] { scan(); }),
+    EXPECT_EQ(failureOf([&] { scan(); }),
               "Bad format: cannot locate the central directory in zip reader");
 }
 
@@ -549,7 +542,7 @@ TEST_F(ReaderTest, WrongPasswordLeavesNothing) {
     unpacker_.setPassword(morva5::WipedString(wrong));
     use(archive);
     scan();
-    EXPECT_EQ(messageOf([&] { decode(); }),
+    EXPECT_EQ(failureOf([&] { decode(); }),
               "format: bad password in format::zip::EncryptionHeader::read()");
     EXPECT_EQ(destination_.contents(), (std::map<std::string, std::string>{{"first", "kept"}}));
     EXPECT_EQ(eventsStartingWith("removePartialOutput").size(), 1u);
@@ -582,7 +575,7 @@ TEST_P(DecodeFailures, FailWithTheirMessage) {
     Archive archive = goodArchive();
     GetParam().mutate(archive);
     use(archive);
-    EXPECT_EQ(messageOf([&] { scanAndDecode(); }), GetParam().message);
+    EXPECT_EQ(failureOf([&] { scanAndDecode(); }), GetParam().message);
     const std::map<std::string, std::string> all = {
         {"first", "first file"}, {"second", "second file, stored"}};
     std::map<std::string, std::string> expected;
@@ -646,7 +639,7 @@ TEST_F(ReaderTest, MultiPartIsRefusedAfterTheFirstEvents) {
     use(ArchiveBuilder().add(stored("x", "1")).thisDisk(1).build());
     scan();
     recorder_.events.clear();
-    EXPECT_NE(messageOf([&] { decode(); }), "no exception");
+    EXPECT_NE(failureOf([&] { decode(); }), "no exception");
     EXPECT_EQ(recorder_.events, (std::vector<std::string>{"decodeStarting", "expansionTotal 1"}));
 }
 
@@ -667,7 +660,7 @@ TEST_F(ReaderTest, AlteredDataKeptWhenTheListenerSaysSo) {
     Archive archive = ArchiveBuilder().add(stored("x", "original")).build();
     archive.bytes[archive.localOffsets[0] + 31] = 'O';
     use(archive);
-    EXPECT_EQ(messageOf([&] { scanAndDecode(); }),
+    EXPECT_EQ(failureOf([&] { scanAndDecode(); }),
               "Bad data: CRC mismatch in zip reader; data is invalid");
     EXPECT_EQ(destination_.contents(), (std::map<std::string, std::string>{{"x", "Original"}}));
 }
@@ -675,7 +668,7 @@ TEST_F(ReaderTest, AlteredDataKeptWhenTheListenerSaysSo) {
 TEST_F(ReaderTest, CancelDuringDecodingDeletesThePartialFile) {
     recorder_.answers["progress"] = [](std::uint32_t) { return false; };
     use(ArchiveBuilder().add(deflated("big", std::string(100000, 'q'))).build());
-    EXPECT_EQ(messageOf([&] { scanAndDecode(); }), "Evacuation: ");
+    EXPECT_EQ(failureOf([&] { scanAndDecode(); }), "Evacuation: ");
     EXPECT_TRUE(destination_.contents().empty());
 }
 
@@ -724,7 +717,7 @@ TEST_F(ReaderTest, TruncationAtEveryOffsetFailsCleanly) {
         Archive truncated = full;
         truncated.bytes.resize(cut);
         use(truncated);
-        const std::string message = messageOf([&] { scanAndDecode(); });
+        const std::string message = failureOf([&] { scanAndDecode(); });
         EXPECT_NE(message, "no exception") << "cut at " << cut;
         fs::remove_all(destination_.path());
         fs::create_directories(destination_.path());
@@ -793,7 +786,7 @@ TEST_F(ReaderTest, SearchThroughManyStraySignatures) {
     test::put32(archive.bytes, archive.endOffset + format::zip::end::kDirectoryOffset, 0);
     test::put16(archive.bytes, archive.endOffset + format::zip::end::kTotalRecords, 5);
     use(archive);
-    EXPECT_EQ(messageOf([&] { scan(); }),
+    EXPECT_EQ(failureOf([&] { scan(); }),
               "Bad format: cannot locate the central directory in zip reader");
 }
 
