@@ -16,7 +16,8 @@ char destinationBuffer[ExtractionDriver::kDestinationSize];
 morva5::Unpacker& unpackerOf(void* userData) { return *static_cast<morva5::Unpacker*>(userData); }
 
 // decodeStarting: hands over the destination and, for an archive with
-// encrypted entries, the password (asked even in quiet mode).
+// encrypted entries, the password (asked even in quiet mode).  The unpacker
+// keeps its own wiped copy, so the dialog's plain one goes at once.
 bool onDecodeStart(void* userData) {
     morva5::Unpacker& unpacker = unpackerOf(userData);
     unpacker.setDestination(destinationBuffer);
@@ -24,6 +25,7 @@ bool onDecodeStart(void* userData) {
         PasswordDialog::ask();
         const char* password = PasswordDialog::password();
         unpacker.setPassword(morva5::WipedString(password, std::strlen(password)));
+        PasswordDialog::wipe();
     }
     return !ProgressWindow::cancelled();
 }

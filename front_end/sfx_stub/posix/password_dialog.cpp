@@ -4,6 +4,7 @@
 #include "front_end/sfx_stub/posix/console.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -23,3 +24,5 @@ void PasswordDialog::ask() {
 }
 
 const char* PasswordDialog::password() { return passwordBuffer; }
+
+void PasswordDialog::wipe() { std::fill(std::begin(passwordBuffer), std::end(passwordBuffer), '\0'); }

@@ -4,6 +4,9 @@
 #include "front_end/sfx_stub/win32/dialog_templates.h"
 #include "front_end/sfx_stub/win32/resource_ids.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 char passwordBuffer[PasswordDialog::kPasswordSize];
@@ -36,3 +39,5 @@ void PasswordDialog::ask() {
 }
 
 const char* PasswordDialog::password() { return passwordBuffer; }
+
+void PasswordDialog::wipe() { std::fill(std::begin(passwordBuffer), std::end(passwordBuffer), '\0'); }
