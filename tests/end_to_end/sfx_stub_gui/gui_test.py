@@ -34,6 +34,19 @@ def cancel_in_confirmation(tools):
     assert os.listdir(out) == [], "something was written"
 
 
+def cancel_in_destination(tools):
+    _, sfx = sample_sfx(tools)
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        confirm(desktop, process)
+        window = desktop.wait_dialog(g.DESTINATION, process)
+        desktop.click_control(window, g.DESTINATION, g.CANCEL_DESTINATION)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_CANCELLED, "exit code %d" % code
+    assert os.listdir(out) == [], "something was written"
+
+
 def typed_destination(tools):
     source, sfx = sample_sfx(tools)
     cwd, typed = tools.folder("cwd"), tools.path("typed", "here")
@@ -88,6 +101,23 @@ def right_password(tools):
         code = desktop.wait_exit(process)
     assert code == s.EXIT_DONE, "exit code %d" % code
     s.assert_same_tree(source, out)
+
+
+def cancel_in_password(tools):
+    """Cancel in the password dialog (asked while the progress window is
+    up) ends the run silently, before any file is written."""
+    _, sfx = sample_sfx(tools, password=PASSWORD, options=["--no-destination-dialog"])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        confirm(desktop, process)
+        window = desktop.wait_dialog(g.PASSWORD, process)
+        desktop.click_control(window, g.PASSWORD, g.CANCEL_PASSWORD)
+        code = desktop.wait_exit(process)
+        boxes = [w for w in desktop.windows() if w.name == g.FAILURE_CAPTION and not w.matches(g.PASSWORD)]
+    assert code == s.EXIT_CANCELLED, "exit code %d" % code
+    assert not boxes, "a message box appeared: %s" % boxes
+    assert os.listdir(out) == [], "something was written"
 
 
 def wrong_password(tools):
@@ -166,9 +196,11 @@ def no_dialogs(tools):
 CASES = {
     "no_dialogs": no_dialogs,
     "confirmation_cancel": cancel_in_confirmation,
+    "destination_cancel": cancel_in_destination,
     "typed_destination": typed_destination,
     "browse_cancelled": browse_cancelled,
     "right_password": right_password,
+    "password_cancel": cancel_in_password,
     "wrong_password": wrong_password,
     "progress_cancel": cancel_in_progress,
     "failure_closes_progress": failure_after_progress_window,
