@@ -1,6 +1,5 @@
 #include "front_end/sfx_stub/confirmation_dialog.h"
 
-#include "engine/exceptions.h"
 #include "front_end/sfx_stub/win32/dialog_templates.h"
 
 namespace {
@@ -22,10 +21,4 @@ INT_PTR CALLBACK confirmationProcedure(HWND dialog, UINT message, WPARAM wParam,
 
 }  // namespace
 
-void ConfirmationDialog::ask() {
-    if (!sfx::win32::hasDialogTemplate("CONFIRMATION")) return;
-    // A dialog that cannot be shown (-1) lets the run go on.
-    if (DialogBoxParamA(sfx::win32::ownModule(), "CONFIRMATION", nullptr, confirmationProcedure, 0) ==
-        sfx::win32::kDialogCancelled)
-        throw vellox5::exception::Evacuation("");
-}
+void ConfirmationDialog::ask() { sfx::win32::askModal("CONFIRMATION", confirmationProcedure); }

@@ -1,6 +1,5 @@
 #include "front_end/sfx_stub/destination_dialog.h"
 
-#include "engine/exceptions.h"
 #include "front_end/sfx_stub/win32/dialog_templates.h"
 #include "front_end/sfx_stub/win32/resource_ids.h"
 
@@ -66,10 +65,7 @@ INT_PTR CALLBACK destinationProcedure(HWND dialog, UINT message, WPARAM wParam, 
 void DestinationDialog::ask(const char* initialFolder) {
     std::strncpy(folderBuffer, initialFolder, sizeof folderBuffer - 1);
     folderBuffer[sizeof folderBuffer - 1] = '\0';
-    if (!sfx::win32::hasDialogTemplate("DESTINATION")) return;
-    if (DialogBoxParamA(sfx::win32::ownModule(), "DESTINATION", nullptr, destinationProcedure, 0) ==
-        sfx::win32::kDialogCancelled)
-        throw vellox5::exception::Evacuation("");
+    sfx::win32::askModal("DESTINATION", destinationProcedure);
 }
 
 const char* DestinationDialog::folder() { return folderBuffer; }

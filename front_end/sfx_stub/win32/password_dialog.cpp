@@ -1,6 +1,5 @@
 #include "front_end/sfx_stub/password_dialog.h"
 
-#include "engine/exceptions.h"
 #include "front_end/sfx_stub/win32/dialog_templates.h"
 #include "front_end/sfx_stub/win32/resource_ids.h"
 
@@ -31,12 +30,7 @@ INT_PTR CALLBACK passwordProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-void PasswordDialog::ask() {
-    if (!sfx::win32::hasDialogTemplate("PASSWORD")) return;
-    if (DialogBoxParamA(sfx::win32::ownModule(), "PASSWORD", nullptr, passwordProcedure, 0) ==
-        sfx::win32::kDialogCancelled)
-        throw vellox5::exception::Evacuation("");
-}
+void PasswordDialog::ask() { sfx::win32::askModal("PASSWORD", passwordProcedure); }
 
 const char* PasswordDialog::password() { return passwordBuffer; }
 
