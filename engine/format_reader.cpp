@@ -5,7 +5,6 @@
 #include "engine/exceptions.h"
 #include "engine/safe_component.h"
 #include "engine/unpacker.h"
-#include "file_system/characters.h"
 #include "file_system/file.h"
 #include "file_system/path.h"
 #include "file_system/platform.h"
@@ -57,19 +56,18 @@ constexpr bool kWindowsNames = kSeparator == '\\';
 // The components of a name between separators, empty ones kept.
 std::vector<std::string> componentsOf(const std::string& name) {
     std::vector<std::string> components(1);
-    for (std::size_t at = 0; at < name.size(); at = io::nextCharacter(name, at)) {
-        const std::size_t next = io::nextCharacter(name, at);
-        if (next == at + 1 && name[at] == kSeparator) {
+    for (char c : name) {
+        if (c == kSeparator) {
             components.emplace_back();
         } else {
-            components.back().append(name, at, next - at);
+            components.back() += c;
         }
     }
     return components;
 }
 
 bool endsWithSeparator(const std::string& name) {
-    return !name.empty() && io::findLastCharacter(name, kSeparator) == name.size() - 1;
+    return !name.empty() && name.back() == kSeparator;
 }
 
 }  // namespace
@@ -82,10 +80,8 @@ bool endsWithSeparator(const std::string& name) {
 // sibling inside it.
 std::string FormatReader::resolveOutputName(const std::string& entryName) {
     std::string name = entryName;
-    for (std::size_t at = 0; at < name.size(); at = io::nextCharacter(name, at)) {
-        if (io::nextCharacter(name, at) == at + 1 && name[at] == kOtherSeparator) {
-            name[at] = kSeparator;
-        }
+    for (char& c : name) {
+        if (c == kOtherSeparator) c = kSeparator;
     }
     // Each component is taken as the file system will see it before it is
     // judged: ".?." or (on Windows) "..:" is "..", and "a?" is the folder a.

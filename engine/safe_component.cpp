@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "file_system/characters.h"
 #include "file_system/path.h"
 
 namespace morva5 {
@@ -33,14 +32,9 @@ bool isPortNumber(unsigned char c) {
 // the characters that cannot appear in names ("con?" becomes "con").
 bool isDeviceName(const std::string& component) {
     std::string base;
-    for (std::size_t at = 0; at < component.size(); at = io::nextCharacter(component, at)) {
-        const std::size_t next = io::nextCharacter(component, at);
-        const unsigned char c = static_cast<unsigned char>(component[at]);
-        if (next == at + 1) {
-            if (c == '.') break;
-            if (!io::Path::isNameChar(c)) continue;
-        }
-        base.append(component, at, next - at);
+    for (char c : component) {
+        if (c == '.') break;
+        if (io::Path::isNameChar(static_cast<unsigned char>(c))) base += c;
     }
     while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.pop_back();
     for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
@@ -56,10 +50,8 @@ bool isDeviceName(const std::string& component) {
 bool makeSafeComponent(std::string& component) {
     std::string safe;
     safe.reserve(component.size() + 1);
-    for (std::size_t at = 0; at < component.size(); at = io::nextCharacter(component, at)) {
-        const std::size_t next = io::nextCharacter(component, at);
-        if (next == at + 1 && component[at] == ':') continue;
-        safe.append(component, at, next - at);
+    for (char c : component) {
+        if (c != ':') safe += c;
     }
     if (isDeviceName(safe)) safe.insert(0, 1, '_');
     if (safe == component) return false;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "file_system/characters.h"
 #include "file_system/path_parts.h"
 #include "file_system/platform.h"
 
@@ -26,9 +25,8 @@ std::string folderPrefix(const std::string& name, const PathParts& parts) {
 // not counting a separator at the very start (the root).  Empty when there
 // is none.
 std::string parentOf(const std::string& name) {
-    std::size_t from = !name.empty() && name[0] == platform::kSeparator ? 1 : 0;
-    std::size_t separator = findLastCharacter(name, platform::kSeparator, from);
-    return separator == std::string::npos ? std::string() : name.substr(0, separator);
+    const std::size_t separator = name.rfind(platform::kSeparator);
+    return separator == std::string::npos || separator == 0 ? std::string() : name.substr(0, separator);
 }
 
 // A bare drive (D:), which always exists if it exists at all.
@@ -104,13 +102,8 @@ bool Path::isNameChar(unsigned char c) {
 bool Path::cleanName(std::string& name) {
     std::string kept;
     kept.reserve(name.size());
-    for (std::size_t at = 0; at < name.size();) {
-        std::size_t next = nextCharacter(name, at);
-        auto c = static_cast<unsigned char>(name[at]);
-        if (next - at == 2 || isNameChar(c) || name[at] == platform::kSeparator) {
-            kept.append(name, at, next - at);
-        }
-        at = next;
+    for (char c : name) {
+        if (isNameChar(static_cast<unsigned char>(c)) || c == platform::kSeparator) kept += c;
     }
     if (kept.size() == name.size()) return false;
     name = kept;

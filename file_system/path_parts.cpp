@@ -1,6 +1,5 @@
 #include "file_system/path_parts.h"
 
-#include "file_system/characters.h"
 #include "file_system/platform.h"
 
 namespace io {
@@ -23,14 +22,14 @@ std::string PathParts::extension() const {
 void PathParts::split() const {
     if (split_) return;
     split_ = true;
-    std::size_t separator = findLastCharacter(path_, platform::kSeparator);
-    if (separator == std::string::npos) separator = findLastCharacter(path_, platform::kAlternateSeparator);
+    std::size_t separator = path_.rfind(platform::kSeparator);
+    if (separator == std::string::npos) separator = path_.rfind(platform::kAlternateSeparator);
     std::size_t component = 0;
     if (separator != std::string::npos) {
         folder_ = path_.substr(0, separator);
         component = separator + 1;
     }
-    std::size_t dot = findLastCharacter(path_, '.');
+    std::size_t dot = path_.rfind('.');
     if (dot == std::string::npos || dot < component) {
         base_ = path_.substr(component);
     } else {

@@ -4,8 +4,8 @@
 // folders and names, file mapping, resources, time conversion, the tick
 // count and library loading) goes through these functions; the rest of the
 // system is portable C++.  Two sides implement them, chosen at build time:
-// file_system/win32/ with the Win32 API ("A" functions, ANSI names) and
-// file_system/posix/ with POSIX.  Both give the results the callers rely on:
+// file_system/win32/ with the Win32 API and file_system/posix/ with POSIX.
+// Both give the results the callers rely on:
 //
 // - File times are 64-bit counts of 100 ns since 1601-01-01 00:00:00 UTC on
 //   both sides.
@@ -14,15 +14,19 @@
 //   permission bit is set, 0x80 for a plain file with neither; hidden,
 //   system and archive are not kept there (they read as clear and setting
 //   them changes nothing).
-// - Names are byte strings handed to the system unchanged.  The separator
-//   is the backslash on Win32 and the slash on POSIX.
+// - Names are Unicode text, UTF-8 encoded.  The Win32 side speaks UTF-16
+//   to the system (the "W" functions) and converts at this boundary; POSIX
+//   hands the bytes to the system unchanged.  The separator is the
+//   backslash on Win32 and the slash on POSIX.
 //
 // Nothing here throws: failures come back as false, kNoHandle or
 // kNoAttributes, and the callers raise their own exceptions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace io::platform {
 
@@ -123,8 +127,42 @@ bool createFolder(const std::string& name);
 // "." and ".." components.  POSIX does this by text alone (no links are
 // followed, nothing needs to exist).  False for the empty name.
 bool fullPathName(const std::string& name, std::string& full);
-// Whether byte starts a double-byte character in the ANSI code page.
-bool isLeadByte(unsigned char byte);
+
+// How long names may be, in the unit the system counts them in: Win32
+// counts UTF-16 code units (a character beyond the Basic Multilingual
+// Plane, an emoji say, counts two), POSIX counts bytes.
+enum class NameUnit { utf16, bytes };
+inline constexpr std::size_t kLongestComponent = 255;
+#ifdef _WIN32
+inline constexpr NameUnit kNameUnit = NameUnit::utf16;
+// 32,767 units with the terminating zero and the long form's prefix
+// (\\?\UNC\ in place of \\ adds 6).
+inline constexpr std::size_t kLongestPath = 32760;
+#else
+inline constexpr NameUnit kNameUnit = NameUnit::bytes;
+// PATH_MAX counts the terminating zero.
+inline constexpr std::size_t kLongestPath = 4095;
+#endif
+
+// ----------------------------------------------------------- code pages
+
+// Bytes in the system's DOS (OEM) code page as UTF-8: what DOS and Windows
+// archivers wrote for entry names.  False for bytes the code page does not
+// map, and always on POSIX, which has no such code page (callers then use
+// code page 437).
+bool oemToUtf8(const std::string& bytes, std::string& text);
+// Bytes in the system's ANSI code page as UTF-8, double-byte characters
+// taken as wholes.  POSIX has no ANSI code page: the bytes stay as they are.
+bool ansiToUtf8(const std::string& bytes, std::string& text);
+
+// ---------------------------------------------------------- permissions
+
+// The process's file creation mask (POSIX umask), read once and then kept;
+// 0 on Win32.
+std::uint32_t creationMask();
+// Sets the permission bits (read, write, execute for owner, group and
+// others) of a file or folder.  Win32 keeps none: nothing is done, true.
+bool setPermissions(const std::string& name, std::uint32_t mode);
 
 // ------------------------------------------------- process and system
 
@@ -152,6 +190,19 @@ bool findDataResource(const char* name, const std::uint8_t*& data, std::uint32_t
 // loads nothing.
 Handle loadLibrary(const std::string& name);
 void freeLibrary(Handle library);
+
+// ----------------------------------------------- console programs' text
+
+// The program's arguments as UTF-8, its own name first.  Win32 reads them
+// from the wide command line, whatever the code pages; POSIX takes argv as
+// it is.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+enum class TextStream { output, error };
+// Writes UTF-8 text to standard output or error: to a Win32 console as
+// UTF-16, so that every character shows, elsewhere (a pipe, a file, any
+// POSIX stream) as its bytes.
+bool writeText(TextStream stream, const std::string& text);
 
 // ------------------------------------------------ DOS date and time
 

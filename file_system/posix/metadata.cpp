@@ -75,6 +75,21 @@ bool setAttributes(const std::string& name, std::uint32_t attributes) {
     return ::chmod(name.c_str(), mode) == 0;
 }
 
+std::uint32_t creationMask() {
+    // umask can only be read by setting it; done once, before any thread
+    // could create a file meanwhile.
+    static const std::uint32_t mask = [] {
+        const mode_t old = ::umask(0);
+        ::umask(old);
+        return static_cast<std::uint32_t>(old);
+    }();
+    return mask;
+}
+
+bool setPermissions(const std::string& name, std::uint32_t mode) {
+    return ::chmod(name.c_str(), static_cast<mode_t>(mode & 0777)) == 0;
+}
+
 TimeQuery fileTime(const std::string& name, TimeKind kind, std::uint64_t& time) {
     struct statx status;
     if (!statxOf(name, status)) return TimeQuery::cannotOpen;

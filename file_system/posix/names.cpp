@@ -50,6 +50,11 @@ bool fullPathName(const std::string& name, std::string& full) {
     return true;
 }
 
-bool isLeadByte(unsigned char) { return false; }
+bool oemToUtf8(const std::string&, std::string&) { return false; }
+
+bool ansiToUtf8(const std::string& bytes, std::string& text) {
+    text = bytes;
+    return true;
+}
 
 }  // namespace io::platform

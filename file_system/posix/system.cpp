@@ -1,6 +1,7 @@
 // The program's own executable, folders, the tick count, resources and
 // library loading over POSIX (Linux).
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -64,6 +65,15 @@ std::uint32_t tickCount() {
 }
 
 bool findDataResource(const char*, const std::uint8_t*&, std::uint32_t&) { return false; }
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+bool writeText(TextStream stream, const std::string& text) {
+    std::FILE* target = stream == TextStream::output ? stdout : stderr;
+    return std::fwrite(text.data(), 1, text.size(), target) == text.size() && std::fflush(target) == 0;
+}
 
 Handle loadLibrary(const std::string&) { return kNoHandle; }
 

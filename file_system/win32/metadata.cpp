@@ -30,6 +30,10 @@ bool setAttributes(const std::string& name, std::uint32_t attributes) {
     return SetFileAttributesA(name.c_str(), attributes) != 0;
 }
 
+std::uint32_t creationMask() { return 0; }
+
+bool setPermissions(const std::string&, std::uint32_t) { return true; }
+
 TimeQuery fileTime(const std::string& name, TimeKind kind, std::uint64_t& time) {
     HANDLE file = openForTimes(name, FILE_READ_ATTRIBUTES);
     if (file == INVALID_HANDLE_VALUE) return TimeQuery::cannotOpen;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "file_system/platform.h"
+#include "file_system/win32/wide_text.h"
 
 namespace io::platform {
 
@@ -25,6 +26,25 @@ bool fullPathName(const std::string& name, std::string& full) {
     }
 }
 
-bool isLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != 0; }
+namespace {
+
+// Bytes of a code page as UTF-8; false when the code page maps them not.
+bool codePageToUtf8(UINT codePage, const std::string& bytes, std::string& text) {
+    text.clear();
+    if (bytes.empty()) return true;
+    const int size = static_cast<int>(bytes.size());
+    const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (length == 0) return false;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), length);
+    text = win32::fromWide(wide);
+    return true;
+}
+
+}  // namespace
+
+bool oemToUtf8(const std::string& bytes, std::string& text) { return codePageToUtf8(CP_OEMCP, bytes, text); }
+
+bool ansiToUtf8(const std::string& bytes, std::string& text) { return codePageToUtf8(CP_ACP, bytes, text); }
 
 }  // namespace io::platform

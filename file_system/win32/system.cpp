@@ -1,11 +1,13 @@
 // The program's own module, the system's folders, the tick count, resources
 // and library loading over the Win32 API.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <vector>
 
 #include "file_system/platform.h"
 #include "file_system/win32/handles.h"
+#include "file_system/win32/wide_text.h"
 
 namespace io::platform {
 
@@ -78,6 +80,29 @@ bool findDataResource(const char* name, const std::uint8_t*& data, std::uint32_t
     data = static_cast<const std::uint8_t*>(bytes);
     size = SizeofResource(nullptr, resource);
     return true;
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(win32::fromWide(wide[i], wcslen(wide[i])));
+    LocalFree(wide);
+    return arguments;
+}
+
+bool writeText(TextStream stream, const std::string& text) {
+    HANDLE target = GetStdHandle(stream == TextStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (target == nullptr || target == INVALID_HANDLE_VALUE) return false;
+    DWORD mode = 0;
+    DWORD written = 0;
+    if (GetConsoleMode(target, &mode)) {
+        const std::wstring wide = win32::toWide(text);
+        return WriteConsoleW(target, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+    }
+    return WriteFile(target, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+           written == text.size();
 }
 
 Handle loadLibrary(const std::string& name) {
