@@ -40,24 +40,19 @@ namespace {
 
 // Numbered variants tried for a taken name: name_1 ... name_999.
 constexpr int kVariants = 999;
-// The longest output path.
-constexpr std::size_t kPathLimit = 260;
 // Room that a variant suffix "_999" needs.
 constexpr std::size_t kVariantRoom = 4;
 
 constexpr char kSeparator = io::platform::kSeparator;
-// The separator of the other convention: archives store "/", and on Windows
-// "\" is the separator; elsewhere "/" is, and a stored "\" is taken as one
-// too, so that both split names on both platforms.
-constexpr char kOtherSeparator = kSeparator == '\\' ? '/' : '\\';
-// Device names and streams exist only under Windows' naming rules.
-constexpr bool kWindowsNames = kSeparator == '\\';
 
-// The components of a name between separators, empty ones kept.
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The components of an entry's name.  Archives store "/" (APPNOTE
+// 4.4.17), some Windows tools "\\"; both separate on every platform.
 std::vector<std::string> componentsOf(const std::string& name) {
     std::vector<std::string> components(1);
     for (char c : name) {
-        if (c == kSeparator) {
+        if (isSeparator(c)) {
             components.emplace_back();
         } else {
             components.back() += c;
@@ -66,48 +61,61 @@ std::vector<std::string> componentsOf(const std::string& name) {
     return components;
 }
 
-bool endsWithSeparator(const std::string& name) {
-    return !name.empty() && name.back() == kSeparator;
+// Makes one component of an entry's name a plain name within the
+// platform's length limit; true when it changed.  The platform's rules
+// run once more after shortening, which may leave a trailing blank.
+bool makeComponent(std::string& component) {
+    bool changed = makeSafeComponent(component);
+    if (io::Path::shorten(component, io::platform::kLongestComponent)) {
+        makeSafeComponent(component);
+        changed = true;
+    }
+    return changed;
+}
+
+bool namesNoPlace(const std::string& component) {
+    return component.empty() || component == "." || component == "..";
 }
 
 }  // namespace
 
-// Format notes: entry names are stored with "/" between components
-// (APPNOTE 4.4.17); a leading "/" or a drive letter is not allowed there but
-// occurs.  ".." components are dropped, so nothing can climb out of the
-// destination; an empty first component (a leading separator) stands for
-// the destination folder itself, which exists, and so leads to a numbered
-// sibling inside it.
-std::string FormatReader::resolveOutputName(const std::string& entryName) {
-    std::string name = entryName;
-    for (char& c : name) {
-        if (c == kOtherSeparator) c = kSeparator;
-    }
-    // Each component is taken as the file system will see it before it is
-    // judged: ".?." or (on Windows) "..:" is "..", and "a?" is the folder a.
-    std::vector<std::string> components;
-    bool madeSafe = false;
-    for (std::string& component : componentsOf(name)) {
-        if (kWindowsNames) madeSafe |= makeSafeComponent(component);
-        madeSafe |= io::Path::cleanName(component);
-        if (component != "..") components.push_back(std::move(component));
-    }
-    if (components.empty()) components.emplace_back();
-
-    std::string destination = unpacker_->destination();
-    io::Path::absoluteName(destination);
-    if (!endsWithSeparator(destination)) destination += kSeparator;
-    std::string path = topLevelPath(destination + components.front());
-    for (std::size_t i = 1; i < components.size(); ++i) path += kSeparator + components[i];
-
-    if (madeSafe) {
-        madeSafe_ = path;
-    } else {
-        madeSafe_.clear();
-    }
-    return path;
+void FormatReader::beginOutput() {
+    topLevelNames_.clear();
+    folderPermissions_.clear();
+    unpacker_->settleDestination();
+    destination_ = unpacker_->destination();
+    io::Path::absoluteName(destination_);
+    if (destination_.empty() || destination_.back() != kSeparator) destination_ += kSeparator;
 }
 
+// Format notes: a name is taken apart into its components and each is
+// judged as the file system will see it, after the platform's rules made
+// it plain ("a?" is the folder "a", and on Windows ".. " is ".." and "..:"
+// is ".."): empty components, "." and ".." are dropped, so nothing can
+// climb out of the destination, and a leading "/" or a "./" prefix (as tar
+// writes) means the destination itself.  A component is shortened to the
+// platform's limit the same way wherever it occurs, so a long folder name
+// is one folder for all the entries below it.
+std::string FormatReader::resolveOutputName(const std::string& entryName) {
+    std::vector<std::string> components;
+    bool changed = false;
+    for (std::string& component : componentsOf(entryName)) {
+        if (component.empty() || component == ".") continue;
+        if (component != "..") changed |= makeComponent(component);
+        if (namesNoPlace(component)) {
+            changed = true;
+            continue;
+        }
+        components.push_back(std::move(component));
+    }
+    madeSafe_.clear();
+    if (components.empty()) return std::string();
+
+    std::string path = topLevelPath(destination_ + components.front());
+    for (std::size_t i = 1; i < components.size(); ++i) path += kSeparator + components[i];
+    if (changed) madeSafe_ = path;
+    return path;
+}
 // The first entry below a top-level name decides where all of them go: a
 // folder that existed before this pass gets a fresh numbered sibling, so
 // that nothing already there is mixed with or overwritten by the archive.
@@ -125,15 +133,15 @@ std::string FormatReader::topLevelPath(const std::string& top) {
 }
 
 void FormatReader::fixName(std::string& name, bool changedBefore) {
+    constexpr std::size_t kLongestPath = io::platform::kLongestPath;
     bool changed = changedBefore;
-    changed |= io::Path::cleanName(name);
     changed |= io::Path::makeUnique(name, kVariants);
-    if (io::Path::truncate(name, kPathLimit)) {
+    if (io::Path::truncate(name, kLongestPath)) {
         changed = true;
         // The shortened name may be taken: then shorten it a little more,
         // leaving room for a variant suffix, and take a free variant.
         if (io::Path::exists(name)) {
-            io::Path::truncate(name, kPathLimit - kVariantRoom);
+            io::Path::truncate(name, kLongestPath - kVariantRoom);
             io::Path::makeUnique(name, kVariants);
         }
     }
@@ -179,6 +187,25 @@ void FormatReader::createOutputFolder(std::string& name, std::uint32_t attempts)
     } catch (const io::Exception& e) {
         throw vellox5::exception::Output(e.message());
     }
+}
+
+}  // namespace morva5
+
+namespace morva5 {
+
+void FormatReader::setOutputPermissions(const std::string& path, std::uint32_t mode) {
+    io::platform::setPermissions(path, mode & ~io::platform::creationMask());
+}
+
+void FormatReader::deferFolderPermissions(const std::string& path, std::uint32_t mode) {
+    folderPermissions_.emplace_back(path, mode);
+}
+
+void FormatReader::finishOutput() {
+    for (auto folder = folderPermissions_.rbegin(); folder != folderPermissions_.rend(); ++folder) {
+        setOutputPermissions(folder->first, folder->second);
+    }
+    folderPermissions_.clear();
 }
 
 }  // namespace morva5

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace io {
 class File;
@@ -44,8 +46,15 @@ public:
     // Extracts every entry below the unpacker's destination folder.
     virtual void decode(stream::RandomInput& input, io::random::File& archiveFile);
 
-    // The path below the destination folder for an entry's name as stored
-    // (a folder entry without its final slash).
+    // Starts an extraction pass: forgets which top-level names were chosen
+    // and takes the destination folder as it now stands (an empty one is
+    // the folder that holds the archive), made absolute.  Readers call it
+    // when decoding begins, after the decodeStarting listeners have had
+    // their say.
+    void beginOutput();
+    // The path below the destination folder for an entry's name (UTF-8,
+    // "/" or "\\" between components; a folder entry without its final
+    // slash); empty when nothing of the name remains to be created.
     std::string resolveOutputName(const std::string& entryName);
     // Creates file at name (cleaned, made unique, shortened), retrying up to
     // attempts times; name then holds the path created.  The folders above
@@ -55,9 +64,15 @@ public:
     // missing folder above it; name then holds the path created.
     void createOutputFolder(std::string& name, std::uint32_t attempts);
 
-    // Forgets which top-level names were chosen; readers call it when an
-    // extraction pass begins.
-    void clearTopLevelNames() { topLevelNames_.clear(); }
+    // Gives a file just written the permission bits its archive stored
+    // (read, write, execute; less the process's creation mask).
+    void setOutputPermissions(const std::string& path, std::uint32_t mode);
+    // The same for a folder, done by finishOutput: a folder without write
+    // permission must not keep its own entries out.
+    void deferFolderPermissions(const std::string& path, std::uint32_t mode);
+    // Ends an extraction pass that wrote every entry: the deferred folder
+    // permissions, deepest folders first.
+    void finishOutput();
 
 protected:
     Unpacker& unpacker() { return *unpacker_; }
@@ -72,12 +87,18 @@ private:
     std::string topLevelPath(const std::string& top);
 
     Unpacker* unpacker_;  // the unpacker that made this reader; not owned
+    // The destination folder of this pass, absolute and ending in a
+    // separator; set by beginOutput.
+    std::string destination_;
     // First destination path of each top-level entry component -> the path
     // used for it in this extraction pass.  Compared byte by byte.
     std::map<std::string, std::string> topLevelNames_;
     // The last path resolveOutputName returned when it had to make the
     // entry's components safe; creating that path counts as a name change.
     std::string madeSafe_;
+    // Folders and the permissions they get when the pass ends, in the order
+    // they were made (parents first).
+    std::vector<std::pair<std::string, std::uint32_t>> folderPermissions_;
 };
 
 }  // namespace morva5

@@ -73,7 +73,6 @@ void Unpacker::decode() {
         throw vellox5::exception::BadArgument("call to decode an archive without an open archive");
     }
     if (!reader_) throw vellox5::exception::UnsupportedFormat("archive format is not supported");
-    if (destination_.empty()) destination_ = archiveFolder();
     try {
         runReader(true);
     } catch (...) {
@@ -114,6 +113,10 @@ void Unpacker::runReader(bool decoding) {
     } else {
         reader_->scan(input, *archiveFile_);
     }
+}
+
+void Unpacker::settleDestination() {
+    if (destination_.empty()) destination_ = archiveFolder();
 }
 
 std::string Unpacker::archiveFolder() const {

@@ -65,6 +65,10 @@ public:
     // holds the archive.
     const std::string& destination() const { return destination_; }
     void setDestination(const std::string& destination) { destination_ = destination; }
+    // Makes an empty destination the folder that holds the archive.  The
+    // reader calls it when its decode starts, after the decodeStarting
+    // listeners, which may hand over the destination, have been asked.
+    void settleDestination();
 
     const WipedString& password() const { return password_; }
     void setPassword(const WipedString& password) { password_ = password; }

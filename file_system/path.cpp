@@ -4,6 +4,7 @@
 
 #include "file_system/path_parts.h"
 #include "file_system/platform.h"
+#include "file_system/utf8.h"
 
 namespace io {
 
@@ -11,8 +12,9 @@ namespace {
 
 // The last component keeps at least this many characters in truncate.
 constexpr std::size_t kShortestComponent = 6;
-// truncate shortens the base name only when it keeps at least this much of it.
-constexpr std::ptrdiff_t kShortestBase = 7;
+// shorten keeps the extension only when at least this much of the base
+// name stays beside it.
+constexpr std::size_t kShortestBase = 7;
 
 // The name up to and including its last separator: folder() plus the
 // separator that ended it, or nothing when the name has no separator.
@@ -66,59 +68,25 @@ void Path::ensureParentFolder(const std::string& name) {
 }
 
 void Path::absoluteName(std::string& name) {
-    // The result must fit the buffer with its terminating zero.
-    auto resolve = [](const std::string& from, std::string& to) {
-        return platform::fullPathName(from, to) && to.size() < kAbsoluteNameBuffer;
-    };
     std::string full;
-    if (resolve(name.empty() ? std::string(".") : name, full)) {
-        name = full;
-        return;
+    if (!platform::fullPathName(name.empty() ? std::string(".") : name, full)) {
+        throw Exception("cannot resolve " + name + " to an absolute name");
     }
-    std::string shortened = name;
-    bool wasShortened = false;
-    try {
-        wasShortened = truncate(shortened, kAbsoluteNameBuffer - 1);
-    } catch (const Exception&) {
-    }
-    if (wasShortened && resolve(shortened, full)) {
-        name = full;
-        return;
-    }
-    throw Exception("cannot resolve " + name + " to an absolute name");
-}
-
-bool Path::isNameChar(unsigned char c) {
-    if (c < 0x20) return false;
-    switch (c) {
-    case '"': case '*': case '/': case '<': case '>': case '?': case '|':
-    case 0x81: case 0x8D: case 0x8E: case 0x8F: case 0x90: case 0x9D: case 0x9E: case 0xBF:
-        return false;
-    default:
-        return true;
-    }
-}
-
-bool Path::cleanName(std::string& name) {
-    std::string kept;
-    kept.reserve(name.size());
-    for (char c : name) {
-        if (isNameChar(static_cast<unsigned char>(c)) || c == platform::kSeparator) kept += c;
-    }
-    if (kept.size() == name.size()) return false;
-    name = kept;
-    return true;
+    name = full;
 }
 
 bool Path::makeUnique(std::string& name, int count) {
     if (!exists(name)) return false;
     PathParts parts(name);
-    std::string prefix = folderPrefix(name, parts);
-    std::string base = parts.base();
-    std::string extension = parts.extension();
+    const std::string prefix = folderPrefix(name, parts);
+    const std::string base = parts.base();
+    const std::string extension = parts.extension();
     std::string candidate = name;
     for (int i = 1; i <= count; ++i) {
-        candidate = prefix + base + "_" + std::to_string(i) + extension;
+        const std::string suffix = "_" + std::to_string(i) + extension;
+        const std::size_t need = utf8::units(suffix);
+        const std::size_t room = platform::kLongestComponent > need ? platform::kLongestComponent - need : 0;
+        candidate = prefix + base.substr(0, utf8::prefixWithin(base, room)) + suffix;
         if (!exists(candidate)) {
             name = candidate;
             return true;
@@ -128,24 +96,29 @@ bool Path::makeUnique(std::string& name, int count) {
     throw Exception("io::Path::makeUnique() cannot resolve name conflict for " + candidate);
 }
 
-bool Path::truncate(std::string& name, std::size_t limit) {
-    if (name.size() <= limit) return false;
-    PathParts parts(name);
-    std::string result = folderPrefix(name, parts);
-    if (result.size() + kShortestComponent > limit) throw Exception("cannot truncate " + name);
-    std::string base = parts.base();
-    std::string extension = parts.extension();
-    std::ptrdiff_t room = static_cast<std::ptrdiff_t>(limit) - static_cast<std::ptrdiff_t>(extension.size()) -
-                          static_cast<std::ptrdiff_t>(result.size());
-    if (room >= kShortestBase) {
-        result += base.substr(0, static_cast<std::size_t>(room));
-        result += extension;
+bool Path::shorten(std::string& component, std::size_t limit) {
+    if (utf8::units(component) <= limit) return false;
+    const std::size_t dot = component.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : component.substr(dot);
+    const std::size_t extensionUnits = utf8::units(extension);
+    if (limit >= extensionUnits + kShortestBase) {
+        const std::string base = component.substr(0, component.size() - extension.size());
+        component = base.substr(0, utf8::prefixWithin(base, limit - extensionUnits)) + extension;
     } else {
-        result += base;
-        result += extension;
-        result.resize(limit);
+        component.resize(utf8::prefixWithin(component, limit));
     }
-    name = result;
+    return true;
+}
+
+bool Path::truncate(std::string& name, std::size_t limit) {
+    if (utf8::units(name) <= limit) return false;
+    PathParts parts(name);
+    const std::string folder = folderPrefix(name, parts);
+    const std::size_t folderUnits = utf8::units(folder);
+    if (folderUnits + kShortestComponent > limit) throw Exception("cannot truncate " + name);
+    std::string component = parts.base() + parts.extension();
+    shorten(component, limit - folderUnits);
+    name = folder + component;
     return true;
 }
 

@@ -58,6 +58,20 @@ inline constexpr std::uint32_t kExternalAttributes = 38;
 inline constexpr std::uint32_t kLocalHeaderOffset = 42;
 }  // namespace central
 
+// Host systems, the high byte of "version made by" (APPNOTE 4.4.2).
+inline constexpr std::uint8_t kHostMsDos = 0;  // and OS/2 FAT, Windows FAT
+inline constexpr std::uint8_t kHostUnix = 3;
+inline constexpr std::uint8_t kHostOs2Hpfs = 6;
+inline constexpr std::uint8_t kHostNtfs = 10;
+inline constexpr std::uint8_t kHostVfat = 14;
+inline constexpr std::uint8_t kHostOsX = 19;
+
+// External attributes of entries made on Unix hosts (APPNOTE 4.4.15): the
+// high 16 bits hold the file's st_mode.
+inline constexpr std::uint32_t kUnixFileType = 0170000;
+inline constexpr std::uint32_t kUnixSymbolicLink = 0120000;
+inline constexpr std::uint32_t kUnixPermissions = 0777;  // read, write, execute for all three
+
 class CentralHeader : public Header {
 public:
     // Valid when it carries its signature.

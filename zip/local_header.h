@@ -58,6 +58,8 @@ inline constexpr std::uint16_t kFlagImplodeLargeDictionary = 1u << 1;
 inline constexpr std::uint16_t kFlagImplodeLiteralTree = 1u << 2;
 // CRC-32 and sizes are zero here and follow the data in a data descriptor.
 inline constexpr std::uint16_t kFlagDataDescriptor = 1u << 3;
+// The name and the comment are UTF-8.
+inline constexpr std::uint16_t kFlagUtf8 = 1u << 11;
 
 // Compression methods (APPNOTE 4.4.5).
 inline constexpr std::uint16_t kMethodStored = 0;

@@ -1,6 +1,7 @@
 #include "zip/zip_reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "streams/safe_input.h"
 #include "zip/cipher_input.h"
 #include "zip/encryption_header.h"
+#include "zip/entry_name.h"
 #include "zip/fat_time.h"
 #include "zip/little_endian.h"
 #include "zip/method_dispatcher.h"
@@ -25,6 +27,30 @@ namespace {
 const char kFolderSuffix = '/';
 
 bool isFolderName(const std::string& name) { return !name.empty() && name.back() == kFolderSuffix; }
+
+// The entry's DOS date and time as a moment, or nothing when the fields
+// name none (some writers leave them 0): the file then keeps the time of
+// its extraction.
+std::optional<FatTime> momentOf(const ZipEntry& entry) {
+    try {
+        return FatTime(entry.modificationDate, entry.modificationTime);
+    } catch (const un::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The permission bits a Unix host stored with the entry (APPNOTE 4.4.15:
+// the high half of the external attributes holds its st_mode), or nothing.
+// Only read, write and execute are taken, never setuid, setgid or sticky;
+// a symbolic link is written as a plain file holding the link's text and
+// keeps the default permissions.
+std::optional<std::uint32_t> unixPermissionsOf(const ZipEntry& entry) {
+    const auto host = static_cast<std::uint8_t>(entry.versionMadeBy >> 8);
+    if (host != format::zip::kHostUnix && host != format::zip::kHostOsX) return std::nullopt;
+    const std::uint32_t mode = entry.externalAttributes >> 16;
+    if (mode == 0 || (mode & format::zip::kUnixFileType) == format::zip::kUnixSymbolicLink) return std::nullopt;
+    return mode & format::zip::kUnixPermissions;
+}
 
 [[noreturn]] void noCentralDirectory() {
     throw vellox5::exception::BadFormat("cannot locate the central directory in zip reader");
@@ -166,21 +192,19 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
     bool encrypted = false;
     for (std::uint32_t i = 0; i < endHeader_.totalRecords; ++i) {
         events.entryListing.demand();
-        centralHeader_.read(input, true);
+        const ZipEntry entry = readEntry(input);
         if (centralHeader_.flags & format::zip::kFlagEncrypted) encrypted = true;
-        const std::string& name = centralHeader_.fileName;
-        if (isFolderName(name)) {
-            unpacker().folder().name = name.substr(0, name.size() - 1);
-            events.folderListed.demand(centralHeader_.localHeaderOffset);
+        if (isFolderName(entry.name)) {
+            unpacker().folder().name = entry.name.substr(0, entry.name.size() - 1);
+            events.folderListed.demand(entry.localHeaderOffset);
         } else {
             FileInfo& file = unpacker().file();
-            file.name = name;
-            file.packedSize = centralHeader_.compressedSize;
-            file.expandedSize = centralHeader_.uncompressedSize;
-            file.modified =
-                FatTime(centralHeader_.modificationDate, centralHeader_.modificationTime)
-                    .secondsSince1970();
-            events.fileListed.demand(centralHeader_.localHeaderOffset);
+            const std::optional<FatTime> moment = momentOf(entry);
+            file.name = entry.name;
+            file.packedSize = entry.compressedSize;
+            file.expandedSize = entry.uncompressedSize;
+            file.modified = moment ? moment->secondsSince1970() : 0;
+            events.fileListed.demand(entry.localHeaderOffset);
         }
         archive.expandedTotal = archive.expandedTotal.value() + centralHeader_.uncompressedSize;
         archive.encrypted = encrypted;
@@ -194,18 +218,31 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
 // Only the low byte of the version needed is the version (APPNOTE 4.4.3:
 // the high byte names the host system in "version made by", and writers
 // put it here too).  Method 7 is tokenizing, which nothing here decodes.
+ZipEntry ZipReader::readEntry(stream::Input& input) {
+    centralHeader_.read(input, true);
+    const format::zip::CentralHeader& header = centralHeader_;
+    return ZipEntry{format::zip::entryName(header.fileName, header.flags, header.versionMadeBy, header.extraField),
+                    header.versionMadeBy,
+                    header.modificationTime,
+                    header.modificationDate,
+                    header.externalAttributes,
+                    header.localHeaderOffset,
+                    header.compressedSize,
+                    header.uncompressedSize,
+                    header.crc32};
+}
+
 std::list<ZipEntry> ZipReader::validateEntries(stream::RandomInput& input) {
     std::list<ZipEntry> entries;
     for (std::uint32_t i = 0; i < endHeader_.totalRecords; ++i) {
-        centralHeader_.read(input, true);
+        ZipEntry entry = readEntry(input);
         const std::uint16_t method = centralHeader_.method;
         if ((centralHeader_.versionNeeded & 0xFF) > format::zip::kHighestVersionNeeded ||
             method > format::zip::kMethodDeflated || method == format::zip::kMethodTokenized) {
             throw vellox5::exception::UnsupportedMethod(
                 "unsupported compression method in zip reader");
         }
-        entries.push_back(ZipEntry{centralHeader_.localHeaderOffset, centralHeader_.compressedSize,
-                                   centralHeader_.uncompressedSize, centralHeader_.crc32});
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -233,7 +270,7 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File&) {
         expandedSoFar_ = 0;
         std::list<ZipEntry> entries = validateEntries(input);
 
-        clearTopLevelNames();
+        beginOutput();
         while (!entries.empty()) {
             const ZipEntry& entry = entries.front();
             format::zip::LocalHeader localHeader;
@@ -248,13 +285,14 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File&) {
                 localHeader.compressedSize = entry.compressedSize;
                 localHeader.uncompressedSize = entry.uncompressedSize;
             }
-            if (isFolderName(localHeader.fileName)) {
-                extractFolder(localHeader);
+            if (isFolderName(entry.name)) {
+                extractFolder(entry);
             } else {
                 extractFile(input, entry, localHeader);
             }
             entries.pop_front();
         }
+        finishOutput();
         unpacker().file().reset();
     }
     events.entriesFinished.notify();
@@ -284,10 +322,14 @@ void ZipReader::locateLocalHeader(stream::RandomInput& input, const ZipEntry& en
     throw vellox5::exception::BadFormat("cannot locate a local header in zip reader");
 }
 
-void ZipReader::extractFolder(const format::zip::LocalHeader& localHeader) {
-    const std::string& name = localHeader.fileName;
-    std::string path = resolveOutputName(name.substr(0, name.size() - 1));
+// Format notes: a folder entry whose name leaves nothing to create ("./",
+// "/") names the destination itself, which needs no folder.
+void ZipReader::extractFolder(const ZipEntry& entry) {
+    std::string path = resolveOutputName(entry.name.substr(0, entry.name.size() - 1));
+    if (path.empty()) return;
     createOutputFolder(path, kCreateAttempts);
+    if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
+        deferFolderPermissions(path, *permissions);
 }
 
 // Format notes: the file is closed before its time is set, since the time
@@ -299,15 +341,14 @@ void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
     Events& events = unpacker().events();
     FileInfo& info = unpacker().file();
 
-    std::string name = localHeader.fileName;
-    std::replace(name.begin(), name.end(), kFolderSuffix, io::platform::kSeparator);
-    const FatTime time(localHeader.modificationDate, localHeader.modificationTime);
-    info.name = resolveOutputName(name);
+    const std::optional<FatTime> moment = momentOf(entry);
+    info.name = resolveOutputName(entry.name);
     info.packedSize = localHeader.compressedSize;
     info.expandedSize = localHeader.uncompressedSize;
-    info.modified = time.secondsSince1970();
+    info.modified = moment ? moment->secondsSince1970() : 0;
 
-    if (!events.fileStarting.ask(entry.localHeaderOffset)) {
+    // A name of which nothing remains creates nothing, like a skipped entry.
+    if (info.name.empty() || !events.fileStarting.ask(entry.localHeaderOffset)) {
         expandedSoFar_ += localHeader.uncompressedSize;
         events.progress.demand(static_cast<std::uint32_t>(expandedSoFar_));
         return;
@@ -328,7 +369,9 @@ void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
         if (events.removePartialOutput.ask()) file.unlink(false);
         throw;
     }
-    file.setModificationFileTime(time.utcFileTime());
+    if (moment) file.setModificationFileTime(moment->utcFileTime());
+    if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
+        setOutputPermissions(path, *permissions);
 
     events.fileFinished.notify();
     info.reset();

@@ -38,9 +38,16 @@ class Output;
 
 namespace morva5 {
 
-// What extraction keeps of one central directory entry.
+// What listing and extraction keep of one central directory entry.  The
+// directory, not the local header, is what counts: only it has the
+// version made by, and its fields are the ones writers fix up afterwards.
 struct ZipEntry {
-    std::uint32_t localHeaderOffset;  // from the start of the archive
+    std::string name;                    // UTF-8; a folder's ends in "/"
+    std::uint16_t versionMadeBy;         // high byte: the host system
+    std::uint16_t modificationTime;      // DOS time, local
+    std::uint16_t modificationDate;      // DOS date, local
+    std::uint32_t externalAttributes;    // host-dependent; Unix mode in the high half
+    std::uint32_t localHeaderOffset;     // from the start of the archive
     std::uint32_t compressedSize;
     std::uint32_t uncompressedSize;
     std::uint32_t crc32;
@@ -66,6 +73,9 @@ private:
     // for archives whose writer left bytes out of its offsets; true when
     // found (directoryPosition_ and entryShift_ are then set).
     bool searchCentralDirectory(stream::RandomInput& input);
+    // Reads the central header at the input's position into centralHeader_
+    // and returns what is kept of it.
+    ZipEntry readEntry(stream::Input& input);
     // Reads every central directory entry, refusing the archive at the
     // first one whose method or version cannot be handled.
     std::list<ZipEntry> validateEntries(stream::RandomInput& input);
@@ -73,7 +83,7 @@ private:
     // or at its offset alone, leaving the input at the entry's data.
     void locateLocalHeader(stream::RandomInput& input, const ZipEntry& entry,
                            format::zip::LocalHeader& localHeader);
-    void extractFolder(const format::zip::LocalHeader& localHeader);
+    void extractFolder(const ZipEntry& entry);
     void extractFile(stream::RandomInput& input, const ZipEntry& entry,
                      const format::zip::LocalHeader& localHeader);
     // Runs the entry's data through the decoder of its method into output,

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "engine/exceptions.h"
 #include "engine/format_reader.h"
 #include "engine/unpacker.h"
@@ -39,6 +43,7 @@ protected:
     OutputCreation() : reader(unpacker, 0) {
         unpacker.setDestination(folder.path());
         unpacker.events().outputNameChanged.add(&NameJournal::listen, &journal);
+        reader.beginOutput();
     }
 
     // Resolves and creates a file entry the way the Zip reader does; returns
@@ -72,8 +77,10 @@ using test::failureOf;
 struct ResolveCase {
     const char* name;
     std::string entry;
-    std::string path;         // relative to the destination, "|" for the separator
+    std::string path;         // relative to the destination, "|" for the separator; "" for nothing
     std::string windowsPath;  // where Windows naming rules give another path ("" if the same)
+    bool changed;             // creating the path announces a changed name (on Windows
+                              // also whenever windowsPath differs from path)
 };
 
 class ResolveOutputName : public OutputCreation, public testing::WithParamInterface<ResolveCase> {};
@@ -81,32 +88,66 @@ class ResolveOutputName : public OutputCreation, public testing::WithParamInterf
 TEST_P(ResolveOutputName, PathBelowTheDestination) {
     const ResolveCase& c = GetParam();
     const std::string& expected = kWindows && !c.windowsPath.empty() ? c.windowsPath : c.path;
-    EXPECT_EQ(reader.resolveOutputName(c.entry), under(expected));
+    const std::string path = reader.resolveOutputName(c.entry);
+    if (expected.empty()) {
+        EXPECT_EQ(path, "");
+        return;
+    }
+    EXPECT_EQ(path, under(expected));
+    std::string created = path;
+    io::File file;
+    reader.createOutputFile(file, created, 256);
+    file.close();
+    EXPECT_EQ(created, path);
+    EXPECT_TRUE(io::Path::exists(path));
+    const bool changed = c.changed || (kWindows && !c.windowsPath.empty());
+    EXPECT_EQ(journal.names.size(), changed ? 1u : 0u);
 }
 
+// Windows rows: what Windows forbids goes, trailing dots and blanks are
+// trimmed before a component is judged, devices are renamed; elsewhere
+// only control characters go.  Names beyond ASCII pass unchanged.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResolveOutputName,
     testing::Values(
-        ResolveCase{"nested", "a/b/c.txt", "a|b|c.txt", ""},
-        ResolveCase{"backslashSeparates", "a\\b.txt", "a|b.txt", ""},
-        ResolveCase{"dotDotRemoved", "../../x.txt", "x.txt", ""},
-        ResolveCase{"dotDotInside", "a/../b/..", "a|b", ""},
-        // Nothing left: the destination itself, which exists.
-        ResolveCase{"onlyDotDot", "..", "_1", ""},
-        ResolveCase{"dotDotBackslash", "..\\..\\x.txt", "x.txt", ""},
-        // Windows: drive colons and streams removed, devices renamed.
-        ResolveCase{"driveLetter", "C:/x.txt", "C:|x.txt", "C|x.txt"},
-        ResolveCase{"stream", "a.txt:hidden", "a.txt:hidden", "a.txthidden"},
-        ResolveCase{"device", "aux.txt", "aux.txt", "_aux.txt"},
-        ResolveCase{"deviceBare", "NUL", "NUL", "_NUL"},
-        ResolveCase{"deviceLowerInFolder", "sub/com1.log", "sub|com1.log", "sub|_com1.log"},
-        ResolveCase{"deviceFolder", "lpt9/x", "lpt9|x", "_lpt9|x"},
-        ResolveCase{"notADevice", "console.txt", "console.txt", ""},
-        ResolveCase{"com10NotADevice", "com10", "com10", ""}),
+        ResolveCase{"nested", "a/b/c.txt", "a|b|c.txt", "", false},
+        ResolveCase{"backslashSeparates", "a\\b.txt", "a|b.txt", "", false},
+        ResolveCase{"dotDotRemoved", "../../x.txt", "x.txt", "", true},
+        ResolveCase{"dotDotInside", "a/../b/..", "a|b", "", true},
+        ResolveCase{"onlyDotDot", "..", "", "", false},
+        ResolveCase{"dotDotBackslash", "..\\..\\x.txt", "x.txt", "", true},
+        // A leading separator and tar's "./" name the destination itself.
+        ResolveCase{"leadingSlash", "/abs/x.txt", "abs|x.txt", "", false},
+        ResolveCase{"dotSlash", "./readme.txt", "readme.txt", "", false},
+        ResolveCase{"dotSlashFolder", "./bin/x", "bin|x", "", false},
+        ResolveCase{"doubleSlash", "a//b", "a|b", "", false},
+        ResolveCase{"onlySlash", "/", "", "", false},
+        ResolveCase{"controlCharacters", "tab\tname\x01.txt", "tabname.txt", "", true},
+        ResolveCase{"latin", "\xC3\x81ngel.txt", "\xC3\x81ngel.txt", "", false},
+        ResolveCase{"cyrillic", "\xD0\x9D\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9.txt",
+                    "\xD0\x9D\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9.txt", "", false},
+        ResolveCase{"japanese", "\xE3\x81\xAE/\xE4\xB8\x80.txt", "\xE3\x81\xAE|\xE4\xB8\x80.txt", "", false},
+        ResolveCase{"emoji", "\xF0\x9F\x98\x80.txt", "\xF0\x9F\x98\x80.txt", "", false},
+        ResolveCase{"forbidden", "what?.txt", "what?.txt", "what.txt", false},
+        ResolveCase{"allForbidden", "d/<>\"*?", "d|<>\"*?", "d", false},
+        ResolveCase{"trailingDots", "Misc.../b.txt", "Misc...|b.txt", "Misc|b.txt", false},
+        ResolveCase{"trailingDotBlank", "a. /b.txt", "a. |b.txt", "a|b.txt", false},
+        ResolveCase{"trailingBlank", "a /b.txt", "a |b.txt", "a|b.txt", false},
+        ResolveCase{"dotDotBlank", "top/.. /x", "top|.. |x", "top|x", false},
+        ResolveCase{"driveLetter", "C:/x.txt", "C:|x.txt", "C|x.txt", false},
+        ResolveCase{"stream", "a.txt:hidden", "a.txt:hidden", "a.txthidden", false},
+        ResolveCase{"device", "aux.txt", "aux.txt", "_aux.txt", false},
+        ResolveCase{"deviceBare", "NUL", "NUL", "_NUL", false},
+        ResolveCase{"deviceLowerInFolder", "sub/com1.log", "sub|com1.log", "sub|_com1.log", false},
+        ResolveCase{"deviceFolder", "lpt9/x", "lpt9|x", "_lpt9|x", false},
+        ResolveCase{"deviceSuperscript", "COM\xC2\xB9.txt", "COM\xC2\xB9.txt", "_COM\xC2\xB9.txt", false},
+        ResolveCase{"notADevice", "console.txt", "console.txt", "", false},
+        ResolveCase{"com10NotADevice", "com10", "com10", "", false}),
     [](const testing::TestParamInfo<ResolveCase>& info) { return info.param.name; });
 
 TEST_F(OutputCreation, NewNestedFileGetsItsParentsAndNoRename) {
     unpacker.setDestination(folder.path());  // no final separator
+    reader.beginOutput();
     EXPECT_EQ(extractFile("a/b/c.txt"), under("a|b|c.txt"));
     EXPECT_TRUE(io::Path::isFolder(under("a|b")));
     EXPECT_EQ(folder.readFile(under("a|b|c.txt")), "new");
@@ -115,6 +156,7 @@ TEST_F(OutputCreation, NewNestedFileGetsItsParentsAndNoRename) {
 
 TEST_F(OutputCreation, DestinationWithFinalSeparator) {
     unpacker.setDestination(folder.path() + io::platform::kSeparator);
+    reader.beginOutput();
     EXPECT_EQ(reader.resolveOutputName("x"), under("x"));
 }
 
@@ -136,7 +178,7 @@ TEST_F(OutputCreation, TopLevelFolderMadeByThisPassKeepsItsName) {
 
 TEST_F(OutputCreation, ClearedMapMeansTheNextPassRenames) {
     extractFile("a/x.txt");
-    reader.clearTopLevelNames();
+    reader.beginOutput();
     EXPECT_EQ(reader.resolveOutputName("a/y.txt"), under("a_1|y.txt"));
 }
 
@@ -154,24 +196,25 @@ TEST_F(OutputCreation, TakenFileNameGetsTheFirstFreeVariantAndIsAnnounced) {
 }
 
 TEST_F(OutputCreation, ForbiddenCharactersAreRemovedThenConflictsResolved) {
-    EXPECT_EQ(extractFile("what?.txt"), under("what.txt"));
-    EXPECT_EQ(extractFile("wh*at?.txt"), under("what_1.txt"));
+    EXPECT_EQ(extractFile("what\x02.txt"), under("what.txt"));
+    EXPECT_EQ(extractFile("wh\x1F" "at\x02.txt"), under("what_1.txt"));
     EXPECT_EQ(journal.names, (std::vector<std::string>{under("what.txt"), under("what_1.txt")}));
 }
 
-// The top-level folder is judged by the name it will have: "a?" is "a".
+// The top-level folder is judged by the name it will have: "a\x01" is "a".
 TEST_F(OutputCreation, ExistingTopLevelFolderIsFoundUnderAForbiddenCharacter) {
     io::Path::createFolder(under("a"));
     folder.writeFile(under("a|keep.txt"), "old");
-    EXPECT_EQ(extractFile("a?/x.txt"), under("a_1|x.txt"));
+    EXPECT_EQ(extractFile("a\x01/x.txt"), under("a_1|x.txt"));
     EXPECT_EQ(extractFile("a/y.txt"), under("a_1|y.txt"));
     EXPECT_FALSE(io::Path::exists(under("a|x.txt")));
     EXPECT_EQ(journal.names, (std::vector<std::string>{under("a_1|x.txt")}));
 }
 
-TEST_F(OutputCreation, LeadingSlashGoesToANumberedFolderInsideTheDestination) {
-    EXPECT_EQ(extractFile("/abs/x.txt"), under("_1|abs|x.txt"));
-    EXPECT_EQ(extractFile("/abs/y.txt"), under("_1|abs|y.txt"));
+TEST_F(OutputCreation, LeadingSlashExtractsBelowTheDestination) {
+    EXPECT_EQ(extractFile("/abs/x.txt"), under("abs|x.txt"));
+    EXPECT_EQ(extractFile("/abs/y.txt"), under("abs|y.txt"));
+    EXPECT_FALSE(io::Path::exists(under("_1")));
 }
 
 TEST_F(OutputCreation, DriveLetterEntry) {
@@ -242,28 +285,70 @@ TEST_F(OutputCreation, DestinationItselfIsNotMadeSafe) {
     EXPECT_TRUE(journal.names.empty());
 }
 
-TEST_F(OutputCreation, OverLongPathIsCutTo260KeepingItsExtension) {
-    const std::string prefix = under("d") + io::platform::kSeparator;
-    const std::string base(300 - prefix.size() - 4, 'x');
+// A component longer than the system takes (255 UTF-16 units on Windows,
+// 255 bytes elsewhere) is cut, keeping its extension; a long path of short
+// components stays whole.
+TEST_F(OutputCreation, OverLongComponentIsCutKeepingItsExtension) {
+    const std::string base(300, 'x');
     const std::string path = extractFile("d/" + base + ".txt");
-    EXPECT_EQ(path.size(), 260u);
-    EXPECT_EQ(path.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(path.substr(256), ".txt");
+    EXPECT_EQ(path, under("d|" + std::string(251, 'x') + ".txt"));
     EXPECT_EQ(journal.names, (std::vector<std::string>{path}));
     EXPECT_EQ(folder.readFile(path), "new");
 }
 
-TEST_F(OutputCreation, CutPathThatIsTakenGetsAFreeVariantWithinTheLimit) {
-    const std::string prefix = under("d") + io::platform::kSeparator;
-    const std::string entry = "d/" + std::string(300 - prefix.size() - 4, 'x') + ".txt";
+TEST_F(OutputCreation, LongFolderComponentIsCutTheSameWayForEveryEntry) {
+    const std::string long_(300, 'f');
+    const std::string first = extractFile(long_ + "/a.txt");
+    const std::string second = extractFile(long_ + "/b.txt");
+    EXPECT_EQ(first, under(std::string(255, 'f') + "|a.txt"));
+    EXPECT_EQ(second, under(std::string(255, 'f') + "|b.txt"));
+}
+
+TEST_F(OutputCreation, DeepPathOfShortComponentsStaysWhole) {
+    std::string entry;
+    for (int i = 0; i < 40; ++i) entry += "component-" + std::to_string(i) + "/";
+    entry += "leaf.txt";  // about 480 characters below the destination
+    std::string expected = entry;
+    for (char& c : expected) {
+        if (c == '/') c = '|';
+    }
+    EXPECT_EQ(extractFile(entry, "deep"), under(expected));
+    EXPECT_EQ(folder.readFile(under(expected)), "deep");
+    EXPECT_TRUE(journal.names.empty());
+}
+
+TEST_F(OutputCreation, CutComponentThatIsTakenGetsAFreeVariantWithinTheLimit) {
+    const std::string entry = "d/" + std::string(300, 'x') + ".txt";
     const std::string first = extractFile(entry, "first");
     const std::string second = extractFile(entry, "second");
-    EXPECT_NE(first, second);
-    EXPECT_LE(second.size(), 260u);
-    EXPECT_EQ(second.substr(second.size() - 4), ".txt");
+    EXPECT_EQ(second, under("d|" + std::string(249, 'x') + "_1.txt"));
     EXPECT_EQ(folder.readFile(first), "first");
     EXPECT_EQ(folder.readFile(second), "second");
 }
+
+#ifndef _WIN32
+// Permissions stored by Unix hosts: files at once, folders when the pass
+// ends, so that a folder without write permission still takes its entries.
+TEST_F(OutputCreation, PermissionsLessTheCreationMaskFoldersLast) {
+    const std::uint32_t mask = io::platform::creationMask();
+    const std::string tool = extractFile("bin/tool", "#!/bin/sh");
+    reader.setOutputPermissions(tool, 0755);
+    const std::string locked = extractFolder("locked");
+    reader.deferFolderPermissions(locked, 0555);
+    const std::string inside = extractFile("locked/inside.txt", "in");
+    const auto modeOf = [](const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0);
+        return status.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(tool), 0755u & ~mask);
+    EXPECT_NE(modeOf(locked), 0555u & ~mask);
+    reader.finishOutput();
+    EXPECT_EQ(modeOf(locked), 0555u & ~mask);
+    EXPECT_EQ(folder.readFile(inside), "in");
+    io::platform::setPermissions(locked, 0755);  // so the folder can be cleaned up
+}
+#endif
 
 TEST_F(OutputCreation, FolderEntries) {
     EXPECT_EQ(extractFolder("docs"), under("docs"));
@@ -342,20 +427,14 @@ TEST_P(EscapingEntries, StayBelowTheDestination) {
     entry.replace(at, 1, marker);
     std::string parent = folder / "..";
     io::Path::absoluteName(parent);
-    try {
-        const std::string path = extractFile(entry, "data");
-        // What the system makes of the path, "." and ".." and trailing
-        // blanks and dots included.
-        std::string absolute = path;
-        io::Path::absoluteName(absolute);
-        const std::string inside = folder.path() + io::platform::kSeparator;
-        EXPECT_EQ(absolute.substr(0, inside.size()), inside) << path;
-        EXPECT_EQ(folder.readFile(path), "data");
-    } catch (const vellox5::exception::Output&) {
-        // Windows refuses a component such as ".. " (it trims the blank of a
-        // last component only); refusing is safe too.
-        EXPECT_TRUE(kWindows) << entry;
-    }
+    const std::string path = extractFile(entry, "data");
+    // What the system makes of the path, "." and ".." and trailing blanks
+    // and dots included.
+    std::string absolute = path;
+    io::Path::absoluteName(absolute);
+    const std::string inside = folder.path() + io::platform::kSeparator;
+    EXPECT_EQ(absolute.substr(0, inside.size()), inside) << path;
+    EXPECT_EQ(folder.readFile(path), "data");
     EXPECT_FALSE(io::Path::exists(parent + io::platform::kSeparator + marker));
 }
 
@@ -364,8 +443,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EscapingEntries,
                                          ".. /@", "..  /@", "../. /@", ".../@", "... /@",
                                          "a/.. /.. /@", ".. ./@", "/../@", "//@", "\\\\@",
                                          // ".." only once name cleaning has removed what
-                                         // cannot stand in a name, or (Windows) the colons.
+                                         // cannot stand in a name there.
                                          ".?./@", "..?/@", "?../@", ".\x01./@", "a/..*/..|/@",
-                                         "..:/@", ":../@", "a/..</..:/@"));
+                                         "..:/@", ":../@", "a/..</..:/@", "..\x1F/@"));
 
 }  // namespace

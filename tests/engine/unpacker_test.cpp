@@ -48,6 +48,7 @@ public:
     void decode(stream::RandomInput& input, io::random::File&) override {
         script.calls.push_back("decode");
         script.destinationAtDecode = unpacker().destination();
+        beginOutput();
         script.firstBytes = readAt(input, unpacker().archive().startOffset);
         if (script.failDecode) throw vellox5::exception::BadData("decode failed");
         unpacker().setNextArchiveOffset(script.nextOffset);
@@ -243,11 +244,13 @@ TEST_F(UnpackerTest, CloseKeepsReaderAndRecordsAndOnlyClosesOnce) {
     EXPECT_FALSE(unpacker.isOpen());
 }
 
-TEST_F(UnpackerTest, EmptyDestinationIsTheArchivesFolder) {
+// Decided only when the reader begins its output, after decodeStarting,
+// whose listeners may still hand a destination over (or an empty one).
+TEST_F(UnpackerTest, EmptyDestinationBecomesTheArchivesFolderWhenOutputBegins) {
     unpacker.setDestination("");
     unpacker.open(archive);
     unpacker.decode();
-    EXPECT_EQ(script.destinationAtDecode, folder.path());
+    EXPECT_EQ(script.destinationAtDecode, "");
     EXPECT_EQ(unpacker.destination(), folder.path());
 }
 

@@ -94,66 +94,13 @@ TEST(Path, AbsoluteNames) {
     EXPECT_EQ(name, current + (current.back() == io::platform::kSeparator ? "" : native("|")) + "relative.txt");
 }
 
-TEST(Path, AbsoluteNamesAreShortenedToFitTheBuffer) {
+TEST(Path, AbsoluteNamesAreNotCutShort) {
     TemporaryFolder folder;
-    std::string name = folder / (std::string(300, 'n') + ".txt");
+    const std::string deep = std::string(200, 'a') + native("|") + std::string(200, 'b') + ".txt";
+    std::string name = folder / deep;
     Path::absoluteName(name);
-    EXPECT_EQ(name.size(), 259u);
-    EXPECT_EQ(name.substr(0, folder.path().size()), folder.path());
-    EXPECT_EQ(name.substr(name.size() - 4), ".txt");
+    EXPECT_EQ(name, folder / deep);
 }
-
-TEST(Path, AbsoluteNameFailsWhenNothingFits) {
-    // A relative name that fills the buffer on its own cannot fit behind the
-    // current folder, not even after shortening.
-    std::string name(400, 'r');
-    expectIoFailure([&] { Path::absoluteName(name); }, "cannot resolve " + std::string(400, 'r') + " to an absolute name");
-    EXPECT_EQ(name, std::string(400, 'r'));
-}
-
-TEST(Path, IsNameCharRefusesExactlyTheForbiddenBytes) {
-    std::set<int> forbidden = {'"', '*', '/', '<', '>', '?', '|', 0x81, 0x8D, 0x8E, 0x8F, 0x90, 0x9D, 0x9E, 0xBF};
-    for (int c = 0; c < 0x20; ++c) forbidden.insert(c);
-    for (int c = 0; c < 256; ++c) {
-        EXPECT_EQ(Path::isNameChar(static_cast<unsigned char>(c)), forbidden.count(c) == 0) << c;
-    }
-    EXPECT_TRUE(Path::isNameChar(':'));
-    EXPECT_TRUE(Path::isNameChar('\\'));
-}
-
-TEST(Path, CleanName) {
-    struct Case {
-        const char* name;  // "|" in names stands for the separator
-        const char* cleaned;
-        bool changed;
-    };
-    const Case cases[] = {
-        {"a<b>c?.txt", "abc.txt", true},
-        {"C:|dir|file.txt", "C:|dir|file.txt", false},
-        {"tab\there", "tabhere", true},
-        {"quote\"star*", "quotestar", true},
-        {"high\xBF\x81\xE9", "high\xE9", true},
-        {"", "", false},
-    };
-    for (const Case& c : cases) {
-        std::string name = native(c.name);
-        EXPECT_EQ(Path::cleanName(name), c.changed) << c.name;
-        EXPECT_EQ(name, native(c.cleaned)) << c.name;
-    }
-}
-
-#ifdef _WIN32
-TEST(Path, CleanNameDropsTheSlashButKeepsBackslashAndColon) {
-    std::string name = "C:\\a/b:c";
-    EXPECT_TRUE(Path::cleanName(name));
-    EXPECT_EQ(name, "C:\\ab:c");
-}
-#else
-TEST(Path, CleanNameKeepsTheSlashBackslashAndColon) {
-    std::string name = "/a\\b:c";
-    EXPECT_FALSE(Path::cleanName(name));
-}
-#endif
 
 TEST(Path, MakeUniqueLeavesFreeNamesAlone) {
     TemporaryFolder folder;
@@ -206,6 +153,51 @@ TEST(Path, MakeUniqueExhausted) {
     expectIoFailure([&] { Path::makeUnique(name, 0); },
                     "io::Path::makeUnique() cannot resolve name conflict for " + (folder / "full.dat"));
     EXPECT_EQ(name, folder / "full.dat");
+}
+
+// Lengths count in the platform's unit: UTF-16 code units on Windows
+// (U+1F600, four bytes of UTF-8, counts two), bytes elsewhere; a cut never
+// splits a character.
+TEST(Path, ShortenCountsThePlatformsUnitsAndCutsBetweenCharacters) {
+    const bool utf16 = io::platform::kNameUnit == io::platform::NameUnit::utf16;
+    const std::string e = "\xC3\xA9";             // e acute: 1 unit, 2 bytes
+    const std::string smile = "\xF0\x9F\x98\x80";  // 2 units, 4 bytes
+    auto times = [](const std::string& text, int n) {
+        std::string result;
+        for (int i = 0; i < n; ++i) result += text;
+        return result;
+    };
+    struct Case {
+        const char* name;
+        std::string component;
+        std::size_t limit;
+        std::string inUtf16;  // the result when counting UTF-16 units
+        std::string inBytes;  // the result when counting bytes
+    };
+    const Case cases[] = {
+        {"fits", "short.txt", 20, "short.txt", "short.txt"},
+        {"keepsTheExtension", "averyveryverylongname.txt", 20, "averyveryverylon.txt", "averyveryverylon.txt"},
+        {"noRoomBesideTheExtension", "a.verylongextension", 10, "a.verylong", "a.verylong"},
+        {"accents", times(e, 10) + ".txt", 12, times(e, 8) + ".txt", times(e, 4) + ".txt"},
+        {"emoji", times(smile, 6) + ".txt", 11, times(smile, 3) + ".txt", smile + ".txt"},
+        {"emojiWithoutExtension", times(smile, 6), 5, times(smile, 2), smile},
+    };
+    for (const Case& c : cases) {
+        std::string component = c.component;
+        const std::string& expected = utf16 ? c.inUtf16 : c.inBytes;
+        EXPECT_EQ(Path::shorten(component, c.limit), expected != c.component) << c.name;
+        EXPECT_EQ(component, expected) << c.name;
+    }
+}
+
+TEST(Path, MakeUniqueKeepsTheComponentWithinTheSystemsLimit) {
+    TemporaryFolder folder;
+    const std::size_t longest = io::platform::kLongestComponent;
+    const std::string taken = std::string(longest - 4, 'n') + ".txt";
+    folder.writeFile(folder / taken, "");
+    std::string name = folder / taken;
+    EXPECT_TRUE(Path::makeUnique(name, 999));
+    EXPECT_EQ(name, folder / (std::string(longest - 6, 'n') + "_1.txt"));
 }
 
 TEST(Path, Truncate) {

@@ -339,11 +339,17 @@ TEST_F(ReaderTest, QueriesAnsweredFalseStopTheScan) {
     }
 }
 
-TEST_F(ReaderTest, InvalidDosDateStopsTheScan) {
+// Go's writer, among others, leaves the DOS date 0: the entry is fine, and
+// its file keeps the time of its extraction.
+TEST_F(ReaderTest, DosDateThatNamesNoMomentLeavesTheTimeOfExtraction) {
     EntrySpec e = stored("x", "1");
     e.date = 0;
     use(ArchiveBuilder().add(e).build());
-    EXPECT_EQ(failureOf([&] { scan(); }), "FAT time: failed to convert FAT time to local time");
+    scan();
+    EXPECT_EQ(unpacker_.file().modified.value(), 0u);
+    const auto before = fs::file_time_type::clock::now() - std::chrono::seconds(2);
+    decode();
+    EXPECT_GE(fs::last_write_time(outputPath("x")), before);
 }
 
 // The self-extractor layouts: the archive behind 0x28020 bytes of image.
