@@ -3,7 +3,9 @@
 // Readers and output creation raise them; listeners receive the unpacker
 // as user data and read its records (archive, file, folder) from it.  An
 // entry is named to listeners by the offset of its local header counted
-// from the archive start; amounts are 32-bit byte counts.  The positions
+// from the archive start (0xFFFFFFFF for one beyond 4 GiB); amounts are
+// 32-bit counts in the archive's progress unit: bytes shifted right by
+// ArchiveInfo::progressShift, so that the total fits.  The positions
 // that no code raises are kept so that every event stays at its place.
 #pragma once
 
@@ -53,13 +55,13 @@ struct Events {
     // 19, query: the scan is about to read the next central directory entry.
     // False abandons the scan.
     Hook<> entryListing;
-    // 20, notification: the archive's total expanded size, right after
-    // decodeStarting.
+    // 20, notification: the archive's total expanded size (in the progress
+    // unit), right after decodeStarting.
     Hook<std::uint32_t> expansionTotal;
     // 21, notification: the decode has handled its last entry.
     Hook<> entriesFinished;
-    // 22, query: expanded bytes produced so far in this decode (wrapping at
-    // 32 bits).  False abandons the decode.
+    // 22, query: expanded bytes produced so far in this decode (in the
+    // progress unit, never beyond the total).  False abandons the decode.
     Hook<std::uint32_t> progress;
 };
 

@@ -4,8 +4,8 @@
 
 namespace morva5 {
 
-bool askProgress(Unpacker& unpacker, std::uint32_t expandedSoFar) {
-    return unpacker.events().progress.ask(expandedSoFar);
+bool askProgress(Unpacker& unpacker, std::uint64_t expandedSoFar) {
+    return unpacker.events().progress.ask(unpacker.archive().inProgressUnits(expandedSoFar));
 }
 
 }  // namespace morva5

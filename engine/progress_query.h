@@ -10,7 +10,7 @@ namespace morva5 {
 class Unpacker;
 
 // Raises the unpacker's progress query with the expanded bytes produced so
-// far in this decode (wrapping at 32 bits); false means cancel.
-bool askProgress(Unpacker& unpacker, std::uint32_t expandedSoFar);
+// far in this decode, in the archive's progress unit; false means cancel.
+bool askProgress(Unpacker& unpacker, std::uint64_t expandedSoFar);
 
 }  // namespace morva5

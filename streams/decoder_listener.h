@@ -17,8 +17,8 @@ class DecoderListener : public stream::ProgressListener {
 public:
     explicit DecoderListener(morva5::Unpacker& unpacker) : unpacker_(&unpacker) {}
 
-    // Asks the unpacker's progress query with base + position (modulo 2^32);
-    // a false answer throws vellox5::exception::Evacuation.
+    // Asks the unpacker's progress query with base + position; a false
+    // answer throws vellox5::exception::Evacuation.
     void notify(const stream::ProgressEvent& event) override;
 
     void setBase(std::uint64_t base) { base_ = base; }

@@ -3,12 +3,51 @@
 #include <cassert>
 #include <optional>
 
+#include "engine/exceptions.h"
 #include "streams/buffered_output.h"
 #include "streams/checksum_output.h"
 #include "streams/crc32.h"
+#include "streams/filter_output.h"
+#include "streams/limited_input.h"
 #include "streams/progress_output.h"
 
 namespace format::zip {
+
+namespace {
+
+[[noreturn]] void sizeMismatch() {
+    throw vellox5::exception::BadData("size mismatch in zip reader; data is invalid");
+}
+
+// Lets through at most the entry's declared size and fails at the first
+// write that would pass it.  Filling, copying and growing go through this
+// filter's own writes.
+class DeclaredSizeOutput : public stream::FilterOutput {
+public:
+    DeclaredSizeOutput(stream::Output* inner, std::uint64_t declared) : FilterOutput(inner), left_(declared) {}
+
+    void write(const std::uint8_t* data, std::uint32_t length) override {
+        if (data == nullptr || length == 0) return;
+        if (length > left_) sizeMismatch();
+        left_ -= length;
+        FilterOutput::write(data, length);
+    }
+    void write(std::uint8_t byte) override {
+        if (left_ == 0) sizeMismatch();
+        --left_;
+        FilterOutput::write(byte);
+    }
+    void fill(std::uint64_t count, std::uint8_t value) override { Output::fill(count, value); }
+    std::uint64_t copy(stream::Input& source, std::uint64_t count) override { return Output::copy(source, count); }
+    void resize(std::uint64_t newSize) override { Output::resize(newSize); }
+
+    std::uint64_t left() const { return left_; }
+
+private:
+    std::uint64_t left_;  // bytes the entry may still produce
+};
+
+}  // namespace
 
 EntryDecoder::EntryDecoder(morva5::Unpacker& unpacker,
                            std::unique_ptr<stream::Transform> transform, Buffering buffering)
@@ -37,8 +76,11 @@ void EntryDecoder::decode(stream::Input& input, stream::Output& output) {
     }
     stream::ProgressOutput progress(below, kProgressGranule, 0);
     progress.addListener(listener_.get());
+    DeclaredSizeOutput declared(&progress, expectedOutputSize_);
+    stream::LimitedInput data(&input, inputSize_);
 
-    const std::uint64_t written = runTransform(*transform_, input, progress);
+    const std::uint64_t written = runTransform(*transform_, data, declared);
+    if (declared.left() != 0) sizeMismatch();
 
     if (buffered) {
         buffered->flush();

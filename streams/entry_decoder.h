@@ -4,17 +4,23 @@
 // decode() builds, on the stack and innermost first:
 //
 //     destination <- ChecksumOutput (CRC-32) <- BufferedOutput (64 KiB)
-//                 <- ProgressOutput (every 16 KiB) <- the transform
+//                 <- ProgressOutput (every 16 KiB) <- the declared size
+//                 <- the transform <- LimitedInput (the data size) <- input
 //
 // so the destination gets large writes in the order the transform made
 // them, the CRC covers exactly what the destination received, and progress
 // is counted on the transform's side of the buffer.  Decoders whose
 // transform already writes in large blocks leave the buffer out.
 //
+// An archive's sizes are facts to check, not hints: the transform reads
+// no further than the entry's data, and its output may neither pass the
+// entry's uncompressed size (it fails at the first byte beyond, so the
+// disk never takes more than was declared) nor end short of it.
+//
 // A concrete decoder makes its method's transform at construction and says
-// in runTransform() how that transform is run.  The dispatcher sets the
-// running total and the size its method needs, calls decode(), then reads
-// back runningTotal() and crc().
+// in runTransform() how that transform is run.  The reader sets the
+// running total and both sizes, calls decode(), then reads back
+// runningTotal() and crc().
 #pragma once
 
 #include <cstdint>
@@ -41,7 +47,9 @@ public:
 
     // Decodes the entry's data from input into output.  On success the
     // running total has grown by the bytes written and crc() holds their
-    // CRC-32; on failure both are left as they were.
+    // CRC-32; on failure both are left as they were.  Output that would pass
+    // the expected size, or ends short of it, fails with BadData "size
+    // mismatch in zip reader; data is invalid".
     virtual void decode(stream::Input& input, stream::Output& output);
 
     std::uint64_t runningTotal() const { return runningTotal_; }
@@ -67,8 +75,8 @@ protected:
 
 private:
     std::uint64_t runningTotal_ = 0;        // expanded bytes of the archive up to and with this entry
-    std::uint64_t expectedOutputSize_ = 0;  // the entry's uncompressed size (methods 2 to 8)
-    std::uint64_t inputSize_ = 0;           // the entry's data size, cipher header excluded (methods 0, 1)
+    std::uint64_t expectedOutputSize_ = 0;  // the entry's uncompressed size
+    std::uint64_t inputSize_ = 0;           // the entry's data size, cipher header excluded
     morva5::Unpacker* unpacker_;            // whose progress event is asked; not owned
     std::uint32_t crc_ = 0;                 // CRC-32 of the bytes written, valid after decode()
     std::unique_ptr<DecoderListener> listener_;     // asks the unpacker's progress query

@@ -1,5 +1,6 @@
 #include "zip/extra_field.h"
 
+#include "file_system/file_time.h"
 #include "streams/crc32.h"
 
 namespace format::zip {
@@ -11,6 +12,10 @@ std::uint32_t u16At(std::string_view bytes, std::size_t at) {
 }
 
 std::uint32_t u32At(std::string_view bytes, std::size_t at) { return u16At(bytes, at) | u16At(bytes, at + 2) << 16; }
+
+std::uint64_t u64At(std::string_view bytes, std::size_t at) {
+    return u32At(bytes, at) | static_cast<std::uint64_t>(u32At(bytes, at + 4)) << 32;
+}
 
 std::uint32_t crc32Of(const std::string& bytes) {
     algorithm::Crc32 crc(algorithm::Crc32::kZipInitial);
@@ -39,6 +44,52 @@ std::optional<std::string> unicodePath(const std::string& extraField, const std:
     if (static_cast<std::uint8_t>((*block)[0]) != kUnicodePathVersion) return std::nullopt;
     if (u32At(*block, 1) != crc32Of(storedName)) return std::nullopt;
     return std::string(block->substr(kUnicodePathNameOffset));
+}
+
+}  // namespace format::zip
+
+namespace format::zip {
+
+// Format notes: the values stand in the block only for the fields that
+// need them, so each is taken from where the one before left off.
+void applyZip64(const std::string& extraField, Zip64Fields& fields) {
+    const std::optional<std::string_view> block = findExtraBlock(extraField, kZip64Tag);
+    if (!block) return;
+    std::size_t at = 0;
+    for (std::uint64_t* field : {&fields.uncompressedSize, &fields.compressedSize, &fields.localHeaderOffset}) {
+        if (*field != kZip64Marker) continue;
+        if (block->size() - at < 8) return;
+        *field = u64At(*block, at);
+        at += 8;
+    }
+    if (fields.diskNumberStart == kZip64DiskMarker && block->size() - at >= 4) {
+        fields.diskNumberStart = u32At(*block, at);
+    }
+}
+
+std::optional<std::uint64_t> modificationFileTime(const std::string& extraField) {
+    if (const std::optional<std::string_view> ntfs = findExtraBlock(extraField, kNtfsTag)) {
+        for (std::size_t at = kNtfsReserved; at <= ntfs->size() && ntfs->size() - at >= kExtraBlockHeaderLength;) {
+            const std::uint32_t tag = u16At(*ntfs, at);
+            const std::size_t size = u16At(*ntfs, at + 2);
+            const std::size_t data = at + kExtraBlockHeaderLength;
+            if (ntfs->size() - data < size) break;
+            if (tag == kNtfsTimesTag && size == kNtfsTimesSize) {
+                const std::uint64_t modified = u64At(*ntfs, data);
+                if (modified != 0) return modified;
+                break;
+            }
+            at = data + size;
+        }
+    }
+    if (const std::optional<std::string_view> stamp = findExtraBlock(extraField, kExtendedTimestampTag)) {
+        if (stamp->size() >= 5 && (static_cast<std::uint8_t>((*stamp)[0]) & kExtendedTimestampModified)) {
+            const auto seconds = static_cast<std::int32_t>(u32At(*stamp, 1));
+            return static_cast<std::uint64_t>(seconds + static_cast<std::int64_t>(io::kSecondsFrom1601To1970)) *
+                   io::kFileTimeTicksPerSecond;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace format::zip

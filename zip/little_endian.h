@@ -1,7 +1,8 @@
 // Little-endian access to record fields, the byte order of every Zip
 // integer (APPNOTE 4.4: "All values are stored in little-endian byte
 // order").  A 16-bit value is two single bytes, low byte first; a 32-bit
-// value is two 16-bit halves, low half first.
+// value is two 16-bit halves and a 64-bit value two 32-bit halves, low
+// half first.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@ public:
     std::uint32_t u32() {
         std::uint32_t low = u16();
         return low | static_cast<std::uint32_t>(u16()) << 16;
+    }
+    std::uint64_t u64() {
+        std::uint64_t low = u32();
+        return low | static_cast<std::uint64_t>(u32()) << 32;
     }
     // Replaces target by the next count bytes.
     void bytes(std::string& target, std::uint32_t count) {
@@ -62,6 +67,10 @@ public:
     void u32(std::uint32_t value) {
         u16(static_cast<std::uint16_t>(value));
         u16(static_cast<std::uint16_t>(value >> 16));
+    }
+    void u64(std::uint64_t value) {
+        u32(static_cast<std::uint32_t>(value));
+        u32(static_cast<std::uint32_t>(value >> 32));
     }
     void bytes(const std::string& text) {
         output_.write(reinterpret_cast<const std::uint8_t*>(text.data()),

@@ -7,7 +7,34 @@ namespace format::zip {
 
 bool LocalHeader::isValid() const {
     return signature == kLocalSignature && method <= kMethodDeflated &&
-           versionNeeded <= kHighestVersionNeeded;
+           (versionNeeded & 0xFF) <= kHighestVersionNeeded;
+}
+
+const char* methodName(std::uint16_t method) {
+    switch (method) {
+    case kMethodStored: return "stored";
+    case kMethodShrunk: return "shrunk";
+    case kMethodReducedFirst: case kMethodReducedFirst + 1: case kMethodReducedFirst + 2:
+    case kMethodReducedLast: return "reduced";
+    case kMethodImploded: return "imploded";
+    case kMethodTokenized: return "tokenized";
+    case kMethodDeflated: return "deflated";
+    case 9: return "deflate64";
+    case 10: return "PKWARE DCL imploded";
+    case 12: return "bzip2";
+    case 14: return "LZMA";
+    case 16: return "IBM z/OS CMPSC";
+    case 18: return "IBM TERSE";
+    case 19: return "IBM LZ77 z";
+    case 20: case 93: return "Zstandard";
+    case 94: return "MP3";
+    case 95: return "XZ";
+    case 96: return "JPEG";
+    case 97: return "WavPack";
+    case 98: return "PPMd";
+    case 99: return "AES";
+    default: return "unknown";
+    }
 }
 
 // Format notes: the signature comes with one block read so that a caller

@@ -70,9 +70,14 @@ inline constexpr std::uint16_t kMethodImploded = 6;
 inline constexpr std::uint16_t kMethodTokenized = 7;     // never supported
 inline constexpr std::uint16_t kMethodDeflated = 8;
 
-// The highest "version needed to extract" this reader handles (2.0:
-// deflate, folders, traditional encryption).
-inline constexpr std::uint16_t kHighestVersionNeeded = 20;
+// The name of a compression method (APPNOTE 4.4.5), for messages: "stored",
+// "deflated", "bzip2", ...; "unknown" for numbers the format does not name.
+const char* methodName(std::uint16_t method);
+
+// The highest "version needed to extract" this reader handles (4.5: Zip64;
+// 2.0 is deflate, folders and traditional encryption).  Only the low byte
+// is the version; the high byte repeats the host system.
+inline constexpr std::uint16_t kHighestVersionNeeded = 45;
 
 // Names, extra fields and comments are at most this long: their lengths
 // are 16-bit fields.
@@ -81,7 +86,7 @@ inline constexpr std::size_t kLongestVariableField = 65535;
 class LocalHeader : public Header {
 public:
     // Valid when it carries its signature, a method this reader knows (at
-    // most 8) and a version needed of at most 2.0, all 16 bits compared.
+    // most 8) and a version needed (low byte) of at most 4.5.
     bool isValid() const override;
     void read(stream::Input& input, bool checkSignature) override;
     void write(stream::Output& output) override;

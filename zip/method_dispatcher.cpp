@@ -9,44 +9,30 @@
 
 namespace format::zip {
 
-// Format notes: stored data is copied for exactly its compressed size; the
-// decompressors go by the uncompressed size (Inflate itself stops at the
-// final block).  Methods 1 and 0 take the input size, methods 2 to 8 the
-// expected output size.  Method 7 (tokenizing) is never supported.
-std::unique_ptr<EntryDecoder> makeEntryDecoder(morva5::Unpacker& unpacker,
-                                               const LocalHeader& localHeader) {
-    std::unique_ptr<EntryDecoder> decoder;
-    switch (localHeader.method) {
+// Format notes: stored data is copied for exactly its compressed size and
+// Unshrink runs until its input ends; Unreduce and Explode go by the
+// uncompressed size, and Inflate stops at its final block.  Method 7
+// (tokenizing) is never supported.
+std::unique_ptr<EntryDecoder> makeEntryDecoder(morva5::Unpacker& unpacker, std::uint16_t method,
+                                               std::uint16_t flags) {
+    switch (method) {
     case kMethodStored:
-        decoder = std::make_unique<StoredDecoder>(unpacker);
-        break;
+        return std::make_unique<StoredDecoder>(unpacker);
     case kMethodDeflated:
-        decoder = std::make_unique<DeflatedDecoder>(unpacker);
-        break;
+        return std::make_unique<DeflatedDecoder>(unpacker);
     case kMethodShrunk:
-        decoder = std::make_unique<ShrunkDecoder>(unpacker);
-        break;
+        return std::make_unique<ShrunkDecoder>(unpacker);
     case kMethodReducedFirst:
     case kMethodReducedFirst + 1:
     case kMethodReducedFirst + 2:
     case kMethodReducedLast:
-        decoder = std::make_unique<ReducedDecoder>(
-            unpacker, localHeader.method - kMethodReducedFirst + 1);
-        break;
+        return std::make_unique<ReducedDecoder>(unpacker, method - kMethodReducedFirst + 1);
     case kMethodImploded:
-        decoder = std::make_unique<ImplodedDecoder>(
-            unpacker, (localHeader.flags & kFlagImplodeLiteralTree) != 0,
-            (localHeader.flags & kFlagImplodeLargeDictionary) != 0);
-        break;
+        return std::make_unique<ImplodedDecoder>(unpacker, (flags & kFlagImplodeLiteralTree) != 0,
+                                                 (flags & kFlagImplodeLargeDictionary) != 0);
     default:
         return nullptr;
     }
-    if (localHeader.method <= kMethodShrunk) {
-        decoder->setInputSize(localHeader.compressedSize);
-    } else {
-        decoder->setExpectedOutputSize(localHeader.uncompressedSize);
-    }
-    return decoder;
 }
 
 }  // namespace format::zip

@@ -12,11 +12,9 @@ class Unpacker;
 
 namespace format::zip {
 
-class LocalHeader;
-
-// Makes the decoder for the local header's method and sets the size its
-// transform goes by; null when the method has no decoder.
-std::unique_ptr<EntryDecoder> makeEntryDecoder(morva5::Unpacker& unpacker,
-                                               const LocalHeader& localHeader);
+// Makes the decoder of a compression method (the general purpose flags
+// tell the imploded variants apart); null when the method has no decoder.
+std::unique_ptr<EntryDecoder> makeEntryDecoder(morva5::Unpacker& unpacker, std::uint16_t method,
+                                               std::uint16_t flags);
 
 }  // namespace format::zip

@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "engine/exceptions.h"
+#include "engine/progress_query.h"
 #include "engine/unpacker.h"
 #include "file_system/file.h"
 #include "file_system/file_output.h"
+#include "file_system/file_time.h"
 #include "file_system/platform.h"
 #include "streams/random_input.h"
 #include "streams/safe_input.h"
 #include "zip/cipher_input.h"
 #include "zip/encryption_header.h"
 #include "zip/entry_name.h"
+#include "zip/extra_field.h"
 #include "zip/fat_time.h"
 #include "zip/little_endian.h"
 #include "zip/method_dispatcher.h"
@@ -28,15 +31,34 @@ const char kFolderSuffix = '/';
 
 bool isFolderName(const std::string& name) { return !name.empty() && name.back() == kFolderSuffix; }
 
-// The entry's DOS date and time as a moment, or nothing when the fields
-// name none (some writers leave them 0): the file then keeps the time of
-// its extraction.
-std::optional<FatTime> momentOf(const ZipEntry& entry) {
+// The entry's modification time as a file time in UTC: an extra field's
+// (NTFS or extended timestamp, which are UTC) when there is one, else the
+// DOS date and time, which are the archiving machine's local time; nothing
+// when the DOS fields name no moment (some writers leave them 0): the file
+// then keeps the time of its extraction.
+std::optional<std::uint64_t> modificationTimeOf(const ZipEntry& entry) {
+    if (entry.modified) return entry.modified;
     try {
-        return FatTime(entry.modificationDate, entry.modificationTime);
+        return FatTime(entry.modificationDate, entry.modificationTime).utcFileTime();
     } catch (const un::exception&) {
         return std::nullopt;
     }
+}
+
+// The same in seconds since 1970 (the FileInfo record's unit), 0 for none.
+std::uint32_t secondsOf(const ZipEntry& entry) {
+    const std::optional<std::uint64_t> time = modificationTimeOf(entry);
+    return time && *time >= io::kFileTimeOf1970 ? io::fileTimeToSeconds(*time) : 0;
+}
+
+std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
+    return a > ~std::uint64_t{0} - b ? ~std::uint64_t{0} : a + b;
+}
+
+// Events carry 32-bit local header offsets; one beyond 4 GiB is told as
+// 0xFFFFFFFF.
+std::uint32_t offsetForEvents(std::uint64_t offset) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(offset, 0xFFFFFFFFu));
 }
 
 // The permission bits a Unix host stored with the entry (APPNOTE 4.4.15:
@@ -129,19 +151,17 @@ private:
 
 // Format notes: a place is taken only when the end record's number of
 // central headers, each found by the lengths of the one before, ends
-// exactly where the end record begins, so a stray signature in entry data
-// is not mistaken for the directory; the lowest such place at or after the
-// stored offset wins.  At most the last kDirectorySearchLimit bytes before
-// the end record are searched, in memory.
+// exactly where the record after the directory begins, so a stray
+// signature in entry data is not mistaken for the directory; the lowest
+// such place at or after the stored offset wins.  At most the last
+// kDirectorySearchLimit bytes before that record are searched, in memory.
 bool ZipReader::searchCentralDirectory(stream::RandomInput& input) {
-    const std::uint32_t count = endHeader_.totalRecords;
-    const std::uint64_t stored = endHeader_.directoryOffset;
-    const std::uint64_t from =
-        std::max<std::uint64_t>(stored, endPosition_ > kDirectorySearchLimit
-                                            ? endPosition_ - kDirectorySearchLimit
-                                            : 0);
-    if (count == 0 || from >= endPosition_) return false;
-    std::vector<std::uint8_t> bytes(endPosition_ - from);
+    const std::uint64_t end = directoryEnd_.position;
+    const std::uint64_t stored = directoryEnd_.offset;
+    const std::uint64_t from = std::max<std::uint64_t>(stored, end > kDirectorySearchLimit ? end - kDirectorySearchLimit : 0);
+    if (from >= end || directoryEnd_.entries >= DirectoryChains::kNoWay) return false;
+    const auto count = static_cast<std::uint32_t>(directoryEnd_.entries);
+    std::vector<std::uint8_t> bytes(end - from);
     input.seek(from);
     const auto length = static_cast<std::uint32_t>(bytes.size());
     if (format::LittleEndianReader(input).block(bytes.data(), length) != length) return false;
@@ -157,14 +177,64 @@ bool ZipReader::searchCentralDirectory(stream::RandomInput& input) {
     return false;
 }
 
+// Format notes: with Zip64 (APPNOTE 4.3.14, 4.3.15) a locator stands right
+// before the end record and points to the Zip64 end record, which then
+// holds the directory's count, size and offset; some writers add them to
+// archives that need none, so their values win whenever they are there.
+// The locator's offset counts from the archive start like every other, and
+// gets the same probes; writers put the record right before the locator.
+void ZipReader::readDirectoryEnd(stream::RandomInput& input) {
+    input.seek(endPosition_);
+    endHeader_.read(input, true);
+    directoryEnd_ = DirectoryEnd{endHeader_.totalRecords, endHeader_.directorySize, endHeader_.directoryOffset,
+                                 endHeader_.thisDisk, endPosition_, false};
+    if (endPosition_ < format::zip::kZip64LocatorLength) return;
+    const std::uint64_t locatorPosition = endPosition_ - format::zip::kZip64LocatorLength;
+    format::zip::Zip64EndLocator locator;
+    try {
+        input.seek(locatorPosition);
+        stream::SafeInput safe(&input);
+        locator.read(safe, true);
+    } catch (const un::exception&) {
+        return;
+    }
+    if (!readZip64End(input, locator, locatorPosition)) noCentralDirectory();
+}
+
+bool ZipReader::readZip64End(stream::RandomInput& input, const format::zip::Zip64EndLocator& locator,
+                             std::uint64_t locatorPosition) {
+    const std::uint64_t start = unpacker().archive().startOffset;
+    const std::uint64_t besideLocator = locatorPosition >= format::zip::kZip64EndFixedLength
+                                            ? locatorPosition - format::zip::kZip64EndFixedLength
+                                            : locatorPosition;
+    for (const std::uint64_t position : {start + locator.recordOffset, locator.recordOffset, besideLocator}) {
+        if (position > locatorPosition) continue;
+        format::zip::Zip64EndHeader record;
+        try {
+            input.seek(position);
+            stream::SafeInput safe(&input);
+            record.read(safe, true);
+        } catch (const un::exception&) {
+            continue;
+        }
+        directoryEnd_ = DirectoryEnd{record.totalRecords, record.directorySize, record.directoryOffset,
+                                     record.thisDisk, position, true};
+        return true;
+    }
+    return false;
+}
+
 // Format notes: the end record gives the directory's offset from the start
 // of the archive (APPNOTE 4.3.16).  In a self-extractor the archive starts
 // behind the program image, at the unpacker's start offset, so the
 // directory is looked for there first (probe 1), then at the stored offset
 // alone for archives whose offsets were adjusted to count from the start
-// of the file (probe 2).  Both are 32-bit sums, as Zip offsets are.  An end
-// record at position 0 is an archive without entries.  The entries follow
-// one another directly, and the end record follows the last one.
+// of the file (probe 2).  An end record that counts no entries is an empty
+// archive; one that counts entries in a directory of no bytes has none.
+// Entries follow one another directly, and the end record (the Zip64 end
+// record) follows the last one.  A central header takes at least 46 bytes,
+// so a directory cannot hold more entries than its size over 46: a Zip64
+// count beyond that is a lie, refused before anything is read.
 void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
     ArchiveInfo& archive = unpacker().archive();
     Events& events = unpacker().events();
@@ -172,17 +242,19 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
 
     const std::uint64_t found = endHeader_.locate(input);
     if (found == format::zip::EndHeader::kNotFound) noCentralDirectory();
-    endPosition_ = static_cast<std::uint32_t>(found);
-    if (endPosition_ == 0) return;
-    input.seek(endPosition_);
-    endHeader_.read(input, true);
+    endPosition_ = found;
+    readDirectoryEnd(input);
+    const DirectoryEnd& end = directoryEnd_;
+    if (end.entries == 0) return;
+    if (end.size == 0) noCentralDirectory();
+    if (end.zip64 && end.entries > end.size / format::zip::kCentralFixedLength) noCentralDirectory();
 
-    const std::uint32_t stored = endHeader_.directoryOffset;
-    const std::uint32_t relative = archive.startOffset + stored;
+    const std::uint64_t relative = archive.startOffset + end.offset;
+    entryShift_ = 0;
     if (probeCentralHeader(input, relative)) {
         directoryPosition_ = relative;
-    } else if (probeCentralHeader(input, stored)) {
-        directoryPosition_ = stored;
+    } else if (probeCentralHeader(input, end.offset)) {
+        directoryPosition_ = end.offset;
     } else if (!searchCentralDirectory(input)) {
         noCentralDirectory();
     }
@@ -190,59 +262,105 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
     input.seek(directoryPosition_);
     events.scanStarting.notify();
     bool encrypted = false;
-    for (std::uint32_t i = 0; i < endHeader_.totalRecords; ++i) {
+    std::uint64_t total = 0;
+    for (std::uint64_t i = 0; i < end.entries; ++i) {
         events.entryListing.demand();
         const ZipEntry entry = readEntry(input);
-        if (centralHeader_.flags & format::zip::kFlagEncrypted) encrypted = true;
+        if (entry.flags & format::zip::kFlagEncrypted) encrypted = true;
         if (isFolderName(entry.name)) {
             unpacker().folder().name = entry.name.substr(0, entry.name.size() - 1);
-            events.folderListed.demand(entry.localHeaderOffset);
+            events.folderListed.demand(offsetForEvents(entry.localHeaderOffset));
         } else {
             FileInfo& file = unpacker().file();
-            const std::optional<FatTime> moment = momentOf(entry);
             file.name = entry.name;
             file.packedSize = entry.compressedSize;
             file.expandedSize = entry.uncompressedSize;
-            file.modified = moment ? moment->secondsSince1970() : 0;
-            events.fileListed.demand(entry.localHeaderOffset);
+            file.modified = secondsOf(entry);
+            file.method = entry.method;
+            file.methodName = format::zip::methodName(entry.method);
+            events.fileListed.demand(offsetForEvents(entry.localHeaderOffset));
         }
-        archive.expandedTotal = archive.expandedTotal.value() + centralHeader_.uncompressedSize;
+        total = saturatingSum(total, entry.uncompressedSize);
         archive.encrypted = encrypted;
     }
+    archive.expandedTotal = total;
+    while ((total >> archive.progressShift) > 0xFFFFFFFFu) ++archive.progressShift;
     events.scanFinished.notify();
-    endHeader_.read(input, true);
+    if (end.zip64) {
+        format::zip::Zip64EndHeader().read(input, true);
+    } else {
+        endHeader_.read(input, true);
+    }
 }
 
-// Format notes: every entry is checked before anything is written, so an
-// archive with one entry this reader cannot decode leaves nothing behind.
-// Only the low byte of the version needed is the version (APPNOTE 4.4.3:
-// the high byte names the host system in "version made by", and writers
-// put it here too).  Method 7 is tokenizing, which nothing here decodes.
 ZipEntry ZipReader::readEntry(stream::Input& input) {
     centralHeader_.read(input, true);
     const format::zip::CentralHeader& header = centralHeader_;
+    format::zip::Zip64Fields wide{header.uncompressedSize, header.compressedSize, header.localHeaderOffset,
+                                  header.diskNumberStart};
+    format::zip::applyZip64(header.extraField, wide);
     return ZipEntry{format::zip::entryName(header.fileName, header.flags, header.versionMadeBy, header.extraField),
                     header.versionMadeBy,
+                    header.versionNeeded,
+                    header.flags,
+                    header.method,
                     header.modificationTime,
                     header.modificationDate,
+                    format::zip::modificationFileTime(header.extraField),
                     header.externalAttributes,
-                    header.localHeaderOffset,
-                    header.compressedSize,
-                    header.uncompressedSize,
+                    wide.localHeaderOffset,
+                    wide.compressedSize,
+                    wide.uncompressedSize,
                     header.crc32};
 }
 
+void ZipReader::describeRefused(const ZipEntry& entry) {
+    FileInfo& file = unpacker().file();
+    file.reset();
+    file.name = entry.name;
+    file.packedSize = entry.compressedSize;
+    file.expandedSize = entry.uncompressedSize;
+    file.method = entry.method;
+    file.methodName = format::zip::methodName(entry.method);
+}
+
+// Format notes: every entry is checked before anything is written, so an
+// archive with one entry this reader cannot extract leaves nothing behind.
+// Only the low byte of the version needed is the version (APPNOTE 4.4.3:
+// the high byte names the host system in "version made by", and writers
+// put it here too).  Method 7 is tokenizing, which nothing here decodes.
+// An encrypted entry's data begins with its 12-byte cipher header, which
+// its compressed size must hold.  Entries whose data overlap (from local
+// header to the end of the data; the header taken at its least, 30 bytes)
+// are refused: sharing one compressed stream among many entries lets a
+// small archive declare any size.
 std::list<ZipEntry> ZipReader::validateEntries(stream::RandomInput& input) {
     std::list<ZipEntry> entries;
-    for (std::uint32_t i = 0; i < endHeader_.totalRecords; ++i) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (std::uint64_t i = 0; i < directoryEnd_.entries; ++i) {
         ZipEntry entry = readEntry(input);
-        const std::uint16_t method = centralHeader_.method;
-        if ((centralHeader_.versionNeeded & 0xFF) > format::zip::kHighestVersionNeeded ||
+        const std::uint16_t method = entry.method;
+        if ((entry.versionNeeded & 0xFF) > format::zip::kHighestVersionNeeded ||
             method > format::zip::kMethodDeflated || method == format::zip::kMethodTokenized) {
-            throw vellox5::exception::UnsupportedMethod(
-                "unsupported compression method in zip reader");
+            describeRefused(entry);
+            throw vellox5::exception::UnsupportedMethod("unsupported compression method in zip reader");
         }
+        if ((entry.flags & format::zip::kFlagEncrypted) &&
+            entry.compressedSize < format::zip::kEncryptionHeaderLength) {
+            describeRefused(entry);
+            throw vellox5::exception::BadData("encrypted entry shorter than its header in zip reader; data is invalid");
+        }
+        ranges.emplace_back(entry.localHeaderOffset,
+                            saturatingSum(entry.localHeaderOffset,
+                                          saturatingSum(format::zip::kLocalFixedLength, entry.compressedSize)));
         entries.push_back(std::move(entry));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (std::size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].first < ranges[i - 1].second) {
+            unpacker().file().reset();
+            throw vellox5::exception::BadData("overlapping entries in zip reader; data is invalid");
+        }
     }
     return entries;
 }
@@ -251,40 +369,27 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File&) {
     Events& events = unpacker().events();
     ArchiveInfo& archive = unpacker().archive();
     events.decodeStarting.demand();
-    archive.expandedTotal = archive.expandedTotal.value();
-    events.expansionTotal.notify(archive.expandedTotal.value());
-    unpacker().setNextArchiveOffset(static_cast<std::uint32_t>(input.size()));
+    beginOutput();
+    events.expansionTotal.notify(archive.inProgressUnits(archive.expandedTotal.value()));
+    unpacker().setNextArchiveOffset(static_cast<std::uint32_t>(std::min<std::uint64_t>(input.size(), 0xFFFFFFFFu)));
 
-    input.seek(endPosition_);
-    endHeader_.read(input, true);
-    if (endHeader_.thisDisk != 0) {
+    readDirectoryEnd(input);
+    if (directoryEnd_.thisDisk != 0) {
         throw vellox5::exception::UnsupportedFormat(
             "expansion of segmented multi-part archives not supported by zip reader");
     }
 
-    if (endHeader_.directorySize != 0) {
+    if (directoryEnd_.entries != 0) {
         input.seek(directoryPosition_);
-        centralHeader_.read(input, true);
-        input.seek(directoryPosition_);
-
         expandedSoFar_ = 0;
         std::list<ZipEntry> entries = validateEntries(input);
 
-        beginOutput();
         while (!entries.empty()) {
             const ZipEntry& entry = entries.front();
             format::zip::LocalHeader localHeader;
             locateLocalHeader(input, entry, localHeader);
             if (!localHeader.isValid())
                 throw vellox5::exception::BadFormat("bad local header in zip reader");
-            // Bit 3: the local header was written before the data, with
-            // CRC-32 and sizes still unknown (zero); the central directory
-            // has them.
-            if (localHeader.flags & format::zip::kFlagDataDescriptor) {
-                localHeader.crc32 = entry.crc32;
-                localHeader.compressedSize = entry.compressedSize;
-                localHeader.uncompressedSize = entry.uncompressedSize;
-            }
             if (isFolderName(entry.name)) {
                 extractFolder(entry);
             } else {
@@ -341,16 +446,18 @@ void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
     Events& events = unpacker().events();
     FileInfo& info = unpacker().file();
 
-    const std::optional<FatTime> moment = momentOf(entry);
+    const std::optional<std::uint64_t> modified = modificationTimeOf(entry);
     info.name = resolveOutputName(entry.name);
-    info.packedSize = localHeader.compressedSize;
-    info.expandedSize = localHeader.uncompressedSize;
-    info.modified = moment ? moment->secondsSince1970() : 0;
+    info.packedSize = entry.compressedSize;
+    info.expandedSize = entry.uncompressedSize;
+    info.modified = secondsOf(entry);
+    info.method = entry.method;
+    info.methodName = format::zip::methodName(entry.method);
 
     // A name of which nothing remains creates nothing, like a skipped entry.
-    if (info.name.empty() || !events.fileStarting.ask(entry.localHeaderOffset)) {
-        expandedSoFar_ += localHeader.uncompressedSize;
-        events.progress.demand(static_cast<std::uint32_t>(expandedSoFar_));
+    if (info.name.empty() || !events.fileStarting.ask(offsetForEvents(entry.localHeaderOffset))) {
+        expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
+        if (!askProgress(unpacker(), expandedSoFar_)) throw vellox5::exception::Evacuation("");
         return;
     }
 
@@ -359,7 +466,7 @@ void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
     createOutputFile(file, path, kCreateAttempts);
     try {
         stream::FileOutput output(&file);
-        decodeEntry(input, output, localHeader);
+        decodeEntry(input, output, entry, localHeader);
         file.close();
     } catch (...) {
         try {
@@ -369,7 +476,7 @@ void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
         if (events.removePartialOutput.ask()) file.unlink(false);
         throw;
     }
-    if (moment) file.setModificationFileTime(moment->utcFileTime());
+    if (modified) file.setModificationFileTime(*modified);
     if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
         setOutputPermissions(path, *permissions);
 
@@ -380,40 +487,38 @@ void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
 // Format notes: an encrypted entry's data starts with the 12-byte
 // encryption header (APPNOTE 6.1.3), which the compressed size includes;
 // the key state runs on from the header into the data.  The header's check
-// byte is the high byte of the DOS time when bit 3 is set (the CRC was not
-// known when the header was written), else the high byte of the CRC-32.
-void ZipReader::decodeEntry(stream::Input& input, stream::Output& output,
+// byte is the high byte of the local header's DOS time when bit 3 is set
+// (the CRC was not known when the header was written), else the high byte
+// of the CRC-32.  The directory's method, flags, sizes and CRC are the
+// ones that count.
+void ZipReader::decodeEntry(stream::Input& input, stream::Output& output, const ZipEntry& entry,
                             const format::zip::LocalHeader& localHeader) {
     std::unique_ptr<format::zip::EntryDecoder> decoder =
-        format::zip::makeEntryDecoder(unpacker(), localHeader);
+        format::zip::makeEntryDecoder(unpacker(), entry.method, entry.flags);
     if (!decoder) {
         throw vellox5::exception::UnsupportedMethod(
             "zip reader encountered a file with an unsupported compression method");
     }
     decoder->setRunningTotal(expandedSoFar_);
+    decoder->setExpectedOutputSize(entry.uncompressedSize);
 
-    if (localHeader.flags & format::zip::kFlagEncrypted) {
-        // A size too small for the header leaves no data at all.
-        const std::uint32_t header = format::zip::kEncryptionHeaderLength;
-        decoder->setInputSize(localHeader.compressedSize > header
-                                  ? localHeader.compressedSize - header
-                                  : 0);
+    if (entry.flags & format::zip::kFlagEncrypted) {
+        decoder->setInputSize(entry.compressedSize - format::zip::kEncryptionHeaderLength);
         algorithm::zip::TraditionalCipher cipher(unpacker().password());
         cipher.reset();
         format::zip::EncryptionHeader encryptionHeader(&cipher);
-        encryptionHeader.setCheckByte(
-            static_cast<std::uint8_t>(localHeader.flags & format::zip::kFlagDataDescriptor
-                                          ? localHeader.modificationTime >> 8
-                                          : localHeader.crc32 >> 24));
+        encryptionHeader.setCheckByte(static_cast<std::uint8_t>(
+            entry.flags & format::zip::kFlagDataDescriptor ? localHeader.modificationTime >> 8 : entry.crc32 >> 24));
         encryptionHeader.read(input, true);
         stream::CipherInput deciphering(&input, &cipher);
         decoder->decode(deciphering, output);
     } else {
+        decoder->setInputSize(entry.compressedSize);
         decoder->decode(input, output);
     }
 
     expandedSoFar_ = decoder->runningTotal();
-    if (decoder->crc() != localHeader.crc32)
+    if (decoder->crc() != entry.crc32)
         throw vellox5::exception::BadData("CRC mismatch in zip reader; data is invalid");
 }
 

@@ -20,12 +20,14 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/format_reader.h"
 #include "zip/central_header.h"
 #include "zip/end_header.h"
 #include "zip/local_header.h"
+#include "zip/zip64_end_header.h"
 
 namespace io {
 class File;
@@ -40,17 +42,34 @@ namespace morva5 {
 
 // What listing and extraction keep of one central directory entry.  The
 // directory, not the local header, is what counts: only it has the
-// version made by, and its fields are the ones writers fix up afterwards.
+// version made by, its fields are the ones writers fix up afterwards
+// (sizes and CRC behind a data descriptor), and 7-Zip keeps its times
+// there alone.
 struct ZipEntry {
     std::string name;                    // UTF-8; a folder's ends in "/"
     std::uint16_t versionMadeBy;         // high byte: the host system
+    std::uint16_t versionNeeded;
+    std::uint16_t flags;                 // general purpose bits
+    std::uint16_t method;
     std::uint16_t modificationTime;      // DOS time, local
     std::uint16_t modificationDate;      // DOS date, local
+    std::optional<std::uint64_t> modified;  // from an extra field: 100 ns since 1601 UTC
     std::uint32_t externalAttributes;    // host-dependent; Unix mode in the high half
-    std::uint32_t localHeaderOffset;     // from the start of the archive
-    std::uint32_t compressedSize;
-    std::uint32_t uncompressedSize;
+    std::uint64_t localHeaderOffset;     // from the start of the archive (Zip64 resolved)
+    std::uint64_t compressedSize;        // cipher header included
+    std::uint64_t uncompressedSize;
     std::uint32_t crc32;
+};
+
+// Where the central directory lies and how many entries it holds, from
+// the end record or, for Zip64, from the Zip64 end record.
+struct DirectoryEnd {
+    std::uint64_t entries = 0;
+    std::uint64_t size = 0;        // of the directory, in bytes
+    std::uint64_t offset = 0;      // stored offset of its first header, from the archive start
+    std::uint32_t thisDisk = 0;    // the disk this part of the archive is
+    std::uint64_t position = 0;    // input position of the record that follows the directory
+    bool zip64 = false;            // the Zip64 end record says all of this
 };
 
 class ZipReader : public FormatReader {
@@ -69,16 +88,26 @@ private:
     // Reads one central header at position through a stream::SafeInput;
     // false when anything of the family failed.
     bool probeCentralHeader(stream::RandomInput& input, std::uint64_t position);
-    // Looks for the directory between its stored offset and the end record,
-    // for archives whose writer left bytes out of its offsets; true when
-    // found (directoryPosition_ and entryShift_ are then set).
+    // Reads the end record at endPosition_ and, when a Zip64 locator stands
+    // before it, the Zip64 end record, into directoryEnd_.
+    void readDirectoryEnd(stream::RandomInput& input);
+    // Finds the Zip64 end record the locator points to, by the same probes
+    // as the directory, or right before the locator; false when none.
+    bool readZip64End(stream::RandomInput& input, const format::zip::Zip64EndLocator& locator,
+                      std::uint64_t locatorPosition);
+    // Looks for the directory between its stored offset and the record that
+    // follows it, for archives whose writer left bytes out of its offsets;
+    // true when found (directoryPosition_ and entryShift_ are then set).
     bool searchCentralDirectory(stream::RandomInput& input);
     // Reads the central header at the input's position into centralHeader_
-    // and returns what is kept of it.
+    // and returns what is kept of it, Zip64 fields and extra times resolved.
     ZipEntry readEntry(stream::Input& input);
     // Reads every central directory entry, refusing the archive at the
-    // first one whose method or version cannot be handled.
+    // first one that cannot be extracted, and entries that share data.
     std::list<ZipEntry> validateEntries(stream::RandomInput& input);
+    // Fills the current FileInfo with an entry about to be refused, so that
+    // a front end can name it.
+    void describeRefused(const ZipEntry& entry);
     // Reads the entry's local header at the start offset plus its offset,
     // or at its offset alone, leaving the input at the entry's data.
     void locateLocalHeader(stream::RandomInput& input, const ZipEntry& entry,
@@ -88,14 +117,15 @@ private:
                      const format::zip::LocalHeader& localHeader);
     // Runs the entry's data through the decoder of its method into output,
     // deciphering it first when it is encrypted, and checks the CRC-32.
-    void decodeEntry(stream::Input& input, stream::Output& output,
+    void decodeEntry(stream::Input& input, stream::Output& output, const ZipEntry& entry,
                      const format::zip::LocalHeader& localHeader);
 
     std::uint64_t expandedSoFar_ = 0;     // bytes written (or skipped) in this decode
     format::zip::CentralHeader centralHeader_;  // read again for every directory entry
     format::zip::EndHeader endHeader_;    // the end of central directory record
+    DirectoryEnd directoryEnd_;           // what the end records say
     std::uint64_t directoryPosition_ = 0; // input position of the first central header
-    std::uint32_t endPosition_ = 0;       // input position of the end record
+    std::uint64_t endPosition_ = 0;       // input position of the end record
     // How far behind its stored offset the directory was found by the
     // search; local headers are then also looked for that far behind
     // theirs.  0 when a probe found the directory.

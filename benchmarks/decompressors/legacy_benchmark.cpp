@@ -114,15 +114,12 @@ void expand(benchmark::State& state, const char* archive, const char* name) {
 void decode(benchmark::State& state, const char* archive, const char* name) {
     Entry entry;
     if (!load(state, archive, name, entry)) return;
-    format::zip::LocalHeader header;
-    header.method = entry.method;
-    header.flags = entry.flags;
-    header.compressedSize = entry.compressedSize;
-    header.uncompressedSize = entry.size;
     morva5::Unpacker unpacker;
     for (auto _ : state) {
         std::unique_ptr<format::zip::EntryDecoder> decoder =
-            format::zip::makeEntryDecoder(unpacker, header);
+            format::zip::makeEntryDecoder(unpacker, entry.method, entry.flags);
+        decoder->setInputSize(entry.compressedSize);
+        decoder->setExpectedOutputSize(entry.size);
         MemoryInput input(entry.data);
         CountingOutput output;
         decoder->decode(input, output);

@@ -48,27 +48,58 @@ Bytes longFixedBlock() {
 }
 
 TEST_F(DeflatedDecoderTest, DecodesAnEntryAndItsCrc) {
-    FragmentInput input(inflate_test::dynamicVector(), 100);
+    const Bytes data = inflate_test::dynamicVector();
+    const Bytes text = inflate_test::vectorText();
+    FragmentInput input(data, 100);
     RecordingOutput destination;
     format::zip::DeflatedDecoder decoder(unpacker);
     decoder.setRunningTotal(1000);
-    // Deflate data ends itself: a wrong expected size changes nothing.
-    decoder.setExpectedOutputSize(1);
+    decoder.setInputSize(data.size());
+    decoder.setExpectedOutputSize(text.size());
     decoder.decode(input, destination);
-    const Bytes text = inflate_test::vectorText();
     EXPECT_EQ(destination.bytes, text);
     EXPECT_EQ(decoder.crc(), test::legacy::crc32(text));
     EXPECT_EQ(decoder.runningTotal(), 1000 + text.size());
 }
 
 TEST_F(DeflatedDecoderTest, DestinationGetsBufferedBlocks) {
-    FragmentInput input(longFixedBlock());
+    const Bytes data = longFixedBlock();
+    FragmentInput input(data);
     RecordingOutput destination;
     format::zip::DeflatedDecoder decoder(unpacker);
+    decoder.setInputSize(data.size());
+    decoder.setExpectedOutputSize(51601);
     decoder.decode(input, destination);
     ASSERT_EQ(destination.bytes.size(), 1u + 200 * 258);
     EXPECT_EQ(destination.writes, (std::vector<std::uint32_t>{51601}));
     EXPECT_EQ(decoder.crc(), test::legacy::crc32(Bytes(51601, 'a')));
+}
+
+// The data size bounds what Inflate may read: the next record, which
+// follows the entry's data, is not taken for more of it.
+TEST_F(DeflatedDecoderTest, ReadsNoFurtherThanTheEntrysData) {
+    const Bytes data = inflate_test::dynamicVector();
+    Bytes followed = data;
+    followed.insert(followed.end(), 1000, 0x50);
+    FragmentInput input(followed, 7);
+    RecordingOutput destination;
+    format::zip::DeflatedDecoder decoder(unpacker);
+    decoder.setInputSize(data.size() - 1);
+    decoder.setExpectedOutputSize(inflate_test::vectorText().size());
+    EXPECT_THROW(decoder.decode(input, destination), algorithm::Exception);
+    EXPECT_LE(input.tell(), data.size() - 1);
+}
+
+// A bomb: the data declares 5 bytes and holds 51,601.
+TEST_F(DeflatedDecoderTest, StopsAtTheDeclaredSize) {
+    const Bytes data = longFixedBlock();
+    FragmentInput input(data);
+    RecordingOutput destination;
+    format::zip::DeflatedDecoder decoder(unpacker);
+    decoder.setInputSize(data.size());
+    decoder.setExpectedOutputSize(5);
+    EXPECT_THROW(decoder.decode(input, destination), vellox5::exception::BadData);
+    EXPECT_LE(destination.bytes.size(), 5u);
 }
 
 TEST_F(DeflatedDecoderTest, CorruptDataLeavesTotalAndCrc) {
@@ -78,6 +109,8 @@ TEST_F(DeflatedDecoderTest, CorruptDataLeavesTotalAndCrc) {
     RecordingOutput destination;
     format::zip::DeflatedDecoder decoder(unpacker);
     decoder.setRunningTotal(77);
+    decoder.setInputSize(data.size());
+    decoder.setExpectedOutputSize(inflate_test::vectorText().size());
     EXPECT_THROW(decoder.decode(input, destination), algorithm::Exception);
     EXPECT_EQ(decoder.runningTotal(), 77u);
     EXPECT_EQ(decoder.crc(), 0u);
@@ -87,9 +120,12 @@ TEST_F(DeflatedDecoderTest, CancelInsideAFixedBlockUnwindsThroughTheTransform) {
     // The first full window reaches the progress output and is refused;
     // the fixed tables built for the block are released on the way out.
     progress.refuseFrom = 0;
-    FragmentInput input(longFixedBlock());
+    const Bytes data = longFixedBlock();
+    FragmentInput input(data);
     RecordingOutput destination;
     format::zip::DeflatedDecoder decoder(unpacker);
+    decoder.setInputSize(data.size());
+    decoder.setExpectedOutputSize(51601);
     EXPECT_THROW(decoder.decode(input, destination), vellox5::exception::Evacuation);
     EXPECT_EQ(decoder.runningTotal(), 0u);
 }

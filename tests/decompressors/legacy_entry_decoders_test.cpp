@@ -1,7 +1,7 @@
-// The entry decoders of methods 1 to 6, as the dispatcher makes them from a
-// local header: each runs its transform with the size its method goes by,
-// through the shared chain, and delivers the entry's CRC-32; a cancel from
-// the progress event passes through the transforms.
+// The entry decoders of methods 1 to 6, as the dispatcher makes them and
+// the reader sizes them: each runs its transform through the shared chain
+// and delivers the entry's CRC-32; a cancel from the progress event passes
+// through the transforms.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +13,6 @@
 #include "engine/exceptions.h"
 #include "engine/unpacker.h"
 #include "support/memory_streams.h"
-#include "zip/local_header.h"
 #include "zip/method_dispatcher.h"
 
 namespace {
@@ -43,14 +42,15 @@ Entry sampleEntry(const Sample& sample) {
     throw std::runtime_error(std::string("no entry ") + sample.entry);
 }
 
-format::zip::LocalHeader headerOf(const Entry& entry) {
-    format::zip::LocalHeader header;
-    header.method = entry.method;
-    header.flags = entry.flags;
-    header.crc32 = entry.crc32;
-    header.compressedSize = entry.compressedSize;
-    header.uncompressedSize = entry.size;
-    return header;
+// The decoder of the entry's method, with the sizes the reader sets.
+std::unique_ptr<format::zip::EntryDecoder> decoderFor(morva5::Unpacker& unpacker, const Entry& entry) {
+    std::unique_ptr<format::zip::EntryDecoder> decoder =
+        format::zip::makeEntryDecoder(unpacker, entry.method, entry.flags);
+    if (decoder) {
+        decoder->setInputSize(entry.compressedSize);
+        decoder->setExpectedOutputSize(entry.size);
+    }
+    return decoder;
 }
 
 class LegacyEntryDecoder : public testing::TestWithParam<Sample> {
@@ -64,7 +64,7 @@ protected:
 TEST_P(LegacyEntryDecoder, DispatchedDecoderDeliversTheCrc) {
     Entry entry = sampleEntry(GetParam());
     std::unique_ptr<format::zip::EntryDecoder> decoder =
-        format::zip::makeEntryDecoder(unpacker, headerOf(entry));
+        decoderFor(unpacker, entry);
     ASSERT_NE(decoder, nullptr);
     decoder->setRunningTotal(1000);
     // The extractor's input runs on past the entry's data: the next record
@@ -98,7 +98,7 @@ TEST(LegacyEntryDecoders, CancelPassesThroughEachTransform) {
         morva5::Unpacker unpacker;
         unpacker.events().progress.add([](std::uint32_t, void*) { return false; }, nullptr);
         std::unique_ptr<format::zip::EntryDecoder> decoder =
-            format::zip::makeEntryDecoder(unpacker, headerOf(entry));
+            decoderFor(unpacker, entry);
         test::MemoryInput input(entry.data);
         test::MemoryOutput output;
         EXPECT_THROW(decoder->decode(input, output), vellox5::exception::Evacuation);
@@ -106,28 +106,18 @@ TEST(LegacyEntryDecoders, CancelPassesThroughEachTransform) {
     }
 }
 
-TEST(LegacyEntryDecoders, DispatcherSetsTheSizeEachMethodGoesBy) {
+TEST(LegacyEntryDecoders, DispatcherMakesTheDecoderOfEachMethod) {
     morva5::Unpacker unpacker;
-    format::zip::LocalHeader header;
-    header.compressedSize = 123;
-    header.uncompressedSize = 456;
-    for (std::uint16_t method = 1; method <= 6; ++method) {
+    for (std::uint16_t method = 0; method <= 9; ++method) {
         SCOPED_TRACE(method);
-        header.method = method;
-        std::unique_ptr<format::zip::EntryDecoder> decoder =
-            format::zip::makeEntryDecoder(unpacker, header);
-        ASSERT_NE(decoder, nullptr);
-        if (method == 1) {
-            EXPECT_NE(dynamic_cast<format::zip::ShrunkDecoder*>(decoder.get()), nullptr);
-            EXPECT_EQ(decoder->inputSize(), 123u);
-        } else {
-            EXPECT_EQ(decoder->expectedOutputSize(), 456u);
-        }
-        if (method >= 2 && method <= 5) {
-            EXPECT_NE(dynamic_cast<format::zip::ReducedDecoder*>(decoder.get()), nullptr);
-        }
-        if (method == 6) {
-            EXPECT_NE(dynamic_cast<format::zip::ImplodedDecoder*>(decoder.get()), nullptr);
+        std::unique_ptr<format::zip::EntryDecoder> decoder = format::zip::makeEntryDecoder(unpacker, method, 0);
+        format::zip::EntryDecoder* made = decoder.get();
+        switch (method) {
+        case 1: EXPECT_NE(dynamic_cast<format::zip::ShrunkDecoder*>(made), nullptr); break;
+        case 2: case 3: case 4: case 5: EXPECT_NE(dynamic_cast<format::zip::ReducedDecoder*>(made), nullptr); break;
+        case 6: EXPECT_NE(dynamic_cast<format::zip::ImplodedDecoder*>(made), nullptr); break;
+        case 7: case 9: EXPECT_EQ(made, nullptr); break;
+        default: EXPECT_NE(made, nullptr);
         }
     }
 }

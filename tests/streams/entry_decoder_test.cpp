@@ -86,6 +86,7 @@ struct ChainCase {
     const char* name;
     std::vector<std::uint32_t> writes;
     std::uint64_t runningTotal;
+    unsigned progressShift;                  // the archive's progress unit
     std::vector<std::uint32_t> progress;     // values of the progress queries, final one included
     std::vector<std::uint32_t> destination;  // block writes the destination got
 };
@@ -97,11 +98,13 @@ TEST_P(EntryDecoderChain, ReportsFromTheTransformSideAndBuffersTowardsTheDestina
     const ChainCase& c = GetParam();
     test::MemoryInput input({});
     test::WriteLogOutput destination;
-    ScriptedDecoder decoder(unpacker, c.writes);
-    decoder.setRunningTotal(c.runningTotal);
-    decoder.decode(input, destination);
     std::uint64_t length = 0;
     for (std::uint32_t w : c.writes) length += w == 0 ? 1 : w;
+    unpacker.archive().progressShift = c.progressShift;
+    ScriptedDecoder decoder(unpacker, c.writes);
+    decoder.setRunningTotal(c.runningTotal);
+    decoder.setExpectedOutputSize(length);
+    decoder.decode(input, destination);
     EXPECT_EQ(journal.values, c.progress);
     EXPECT_EQ(destination.writes, c.destination);
     EXPECT_EQ(destination.bytes.size(), length);
@@ -113,14 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EntryDecoderChain,
     testing::Values(
         // No report while writing; one at teardown with position 0; CRC 0.
-        ChainCase{"emptyEntry", {}, 0, {0}, {}},
-        ChainCase{"oneReportAfterTheGranule", {16383, 0}, 0, {16384, 16384}, {16384}},
+        ChainCase{"emptyEntry", {}, 0, 0, {0}, {}},
+        ChainCase{"oneReportAfterTheGranule", {16383, 0}, 0, 0, {16384, 16384}, {16384}},
         // A write of a buffer or more passes the empty buffer in one piece.
-        ChainCase{"oneBigWriteOneReport", {100000}, 0, {100000, 100000}, {100000}},
-        // The sum is taken modulo 2^32.
-        ChainCase{"totalWraps", {16384}, 4294967290u, {16378, 16378}, {16384}},
+        ChainCase{"oneBigWriteOneReport", {100000}, 0, 0, {100000, 100000}, {100000}},
+        // Beyond 4 GiB the archive's unit is bytes shifted right.
+        ChainCase{"progressInTheArchivesUnit", {16384}, 1ull << 35, 4, {2147484672u, 2147484672u}, {16384}},
         // Small writes reach the destination in 64 KiB blocks.
-        ChainCase{"smallWritesAreGathered", std::vector<std::uint32_t>(70000, 0), 0,
+        ChainCase{"smallWritesAreGathered", std::vector<std::uint32_t>(70000, 0), 0, 0,
                   {16384, 32768, 49152, 65536, 70000}, {65536, 4464}}),
     [](const testing::TestParamInfo<ChainCase>& info) { return info.param.name; });
 
@@ -130,6 +133,7 @@ TEST_F(EntryDecoderTest, CancelThrowsEvacuationAndLeavesTotalAndCrc) {
     test::WriteLogOutput destination;
     ScriptedDecoder decoder(unpacker, {20000, 20000});
     decoder.setRunningTotal(5);
+    decoder.setExpectedOutputSize(40000);
     try {
         decoder.decode(input, destination);
         FAIL() << "no exception";
@@ -144,12 +148,50 @@ TEST_F(EntryDecoderTest, CancelThrowsEvacuationAndLeavesTotalAndCrc) {
     EXPECT_EQ(destination.bytes.size(), 20000u);
 }
 
+// The declared size is a fact: a transform that writes more fails at the
+// first write beyond it, before the destination sees a byte too many, and
+// one that writes less fails at its end.
+struct SizeCase {
+    const char* name;
+    std::vector<std::uint32_t> writes;
+    std::uint64_t declared;
+    std::size_t reachesTheDestination;
+};
+
+class DeclaredSize : public EntryDecoderTest, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(DeclaredSize, IsNeitherPassedNorMissed) {
+    const SizeCase& c = GetParam();
+    test::MemoryInput input({});
+    test::WriteLogOutput destination;
+    ScriptedDecoder decoder(unpacker, c.writes);
+    decoder.setExpectedOutputSize(c.declared);
+    try {
+        decoder.decode(input, destination);
+        FAIL() << "no exception";
+    } catch (const vellox5::exception::BadData& e) {
+        EXPECT_EQ(e.message(), "size mismatch in zip reader; data is invalid");
+    }
+    EXPECT_EQ(destination.bytes.size(), c.reachesTheDestination);
+    EXPECT_EQ(decoder.runningTotal(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeclaredSize,
+    testing::Values(SizeCase{"bombDeclaringFiveBytes", std::vector<std::uint32_t>(1000, 65536), 5, 0},
+                    SizeCase{"byteBeyond", {100, 0}, 100, 100},
+                    SizeCase{"blockBeyond", {100, 100}, 150, 100},
+                    SizeCase{"short", {100, 100}, 300, 200},
+                    SizeCase{"nothingOfSome", {}, 1, 0}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
 Bytes counting(std::size_t n) {
     Bytes bytes(n);
     for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
     return bytes;
 }
 
+// Stored entries whose sizes agree: what the copy takes is what is written.
 struct StoredCase {
     const char* name;
     std::size_t available;
@@ -168,6 +210,7 @@ TEST_P(StoredDecoderCopy, CopiesTheInputSizeUnbuffered) {
     test::WriteLogOutput destination;
     format::zip::StoredDecoder decoder(unpacker);
     decoder.setInputSize(c.inputSize);
+    decoder.setExpectedOutputSize(c.copied);
     decoder.setRunningTotal(1000);
     decoder.decode(input, destination);
     const Bytes expected(data.begin(), data.begin() + c.copied);
@@ -189,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StoredCase{"empty", 0, 0, 0, 0},
                     StoredCase{"stopsAtTheInputSize", 100, 60, 0, 60},
                     StoredCase{"largerThanABlock", 150000, 140000, 0, 140000},
-                    StoredCase{"shortInput", 10, 60, 0, 10},
+                    // The copy stops after the first read that came short.
                     StoredCase{"inFragments", 100, 100, 30, 30}),
     [](const testing::TestParamInfo<StoredCase>& info) { return info.param.name; });
 
@@ -200,6 +243,7 @@ TEST_F(EntryDecoderTest, NoListenerMeansGoOn) {
     test::WriteLogOutput destination;
     format::zip::StoredDecoder decoder(quiet);
     decoder.setInputSize(40000);
+    decoder.setExpectedOutputSize(40000);
     decoder.decode(input, destination);
     EXPECT_EQ(destination.bytes, data);
 }

@@ -15,6 +15,7 @@
 #include "support/memory_streams.h"
 #include "zip/central_header.h"
 #include "zip/end_header.h"
+#include "zip/extra_field.h"
 #include "zip/fat_time.h"
 #include "zip/support/archive_builder.h"
 #include "zip/traditional_cipher.h"
@@ -288,11 +289,19 @@ TEST_F(ReaderTest, ArchiveOfOnlyAnEndRecordRaisesNothing) {
                                                           "entriesFinished", "decodeFinished"}));
 }
 
-TEST_F(ReaderTest, EmptyArchiveBehindAPrefixIsNoDirectory) {
-    // 0 records, and the directory offset points at the end record itself.
-    use(ArchiveBuilder().prefix(Bytes(100, 0)).offsetsFromFileStart().build());
-    EXPECT_EQ(failureOf([&] { scan(); }),
-              "Bad format: cannot locate the central directory in zip reader");
+// A self-extractor of an empty archive: nothing to extract, no failure.
+TEST_F(ReaderTest, EmptyArchiveBehindAPrefixIsEmpty) {
+    for (bool fromFileStart : {false, true}) {
+        ArchiveBuilder builder = ArchiveBuilder().prefix(Bytes(100, 0));
+        if (fromFileStart) builder.offsetsFromFileStart();
+        use(builder.build(), 100);
+        recorder_.events.clear();
+        scan();
+        decode();
+        EXPECT_EQ(recorder_.events, (std::vector<std::string>{"decodeStarting", "expansionTotal 0",
+                                                              "entriesFinished", "decodeFinished"}));
+        EXPECT_TRUE(destination_.contents().empty());
+    }
 }
 
 TEST_F(ReaderTest, NoEndRecord) {
@@ -319,7 +328,9 @@ TEST_F(ReaderTest, EndRecordMustFollowTheDirectory) {
               "format: bad header artfact in format::zip::EndHeader::read()");
 }
 
-TEST_F(ReaderTest, ExpandedTotalWrapsAt32Bits) {
+// Totals beyond 4 GiB: the events' unit becomes bytes shifted right by as
+// little as makes the total fit in 32 bits.
+TEST_F(ReaderTest, ExpandedTotalIs64BitsAndSetsTheProgressUnit) {
     Archive archive = ArchiveBuilder().add(stored("x", "1")).add(stored("y", "2")).build();
     const std::uint64_t second = archive.directoryOffset + format::zip::kCentralFixedLength + 1;
     test::put32(archive.bytes, archive.directoryOffset + format::zip::central::kUncompressedSize,
@@ -327,7 +338,9 @@ TEST_F(ReaderTest, ExpandedTotalWrapsAt32Bits) {
     test::put32(archive.bytes, second + format::zip::central::kUncompressedSize, 0x20);
     use(archive);
     scan();
-    EXPECT_EQ(unpacker_.archive().expandedTotal.value(), 0x10u);
+    EXPECT_EQ(unpacker_.archive().expandedTotal.value(), 0x100000010u);
+    EXPECT_EQ(unpacker_.archive().progressShift, 1u);
+    EXPECT_EQ(unpacker_.archive().inProgressUnits(0x100000010u), 0x80000008u);
 }
 
 TEST_F(ReaderTest, QueriesAnsweredFalseStopTheScan) {
@@ -337,6 +350,73 @@ TEST_F(ReaderTest, QueriesAnsweredFalseStopTheScan) {
         use(ArchiveBuilder().add(folder("d")).add(stored("d/x", "1")).build());
         EXPECT_EQ(failureOf([&] { scan(); }), "Evacuation: ") << query;
     }
+}
+
+// Zip64: the Zip64 end record gives count, size and offset; the central
+// headers' 0x0001 blocks their sizes and offsets.  The same probes find it
+// behind a self-extractor's image and with offsets from the file's start.
+TEST_F(ReaderTest, Zip64ArchiveExtracts) {
+    for (int layout = 0; layout < 3; ++layout) {
+        ArchiveBuilder builder;
+        builder.zip64().add(stored("a.txt", "first")).add(folder("d")).add(deflated("d/b.txt", "second, deflated"));
+        if (layout > 0) builder.prefix(Bytes(700, 0x90));
+        if (layout > 1) builder.offsetsFromFileStart();
+        use(builder.build(), layout > 0 ? 700 : 0);
+        for (const auto& item : fs::directory_iterator(destination_.path())) fs::remove_all(item.path());
+        scan();
+        EXPECT_EQ(unpacker_.archive().expandedTotal.value(), 21u) << layout;
+        decode();
+        EXPECT_EQ(destination_.contents(), (std::map<std::string, std::string>{
+                                               {"a.txt", "first"}, {"d/", ""}, {"d/b.txt", "second, deflated"}}))
+            << layout;
+    }
+}
+
+TEST_F(ReaderTest, Zip64RecordThatCannotBeFoundIsNoDirectory) {
+    Archive archive = ArchiveBuilder().zip64().add(stored("a.txt", "first")).build();
+    archive.bytes[archive.zip64EndOffset] = 'Q';
+    use(archive);
+    EXPECT_EQ(failureOf([&] { scan(); }), "Bad format: cannot locate the central directory in zip reader");
+}
+
+// A central header takes 46 bytes at least: a count beyond the directory's
+// size over 46 is refused before anything is read or allocated.
+TEST_F(ReaderTest, Zip64CountBeyondTheDirectorysRoomIsRefused) {
+    Archive archive = ArchiveBuilder().zip64().add(stored("a.txt", "first")).build();
+    const std::size_t record = archive.zip64EndOffset;
+    for (std::size_t field : {24u, 32u}) {
+        test::put32(archive.bytes, record + field, 0xFFFFFFFF);
+        test::put32(archive.bytes, record + field + 4, 0xFFFF);
+    }
+    use(archive);
+    EXPECT_EQ(failureOf([&] { scan(); }), "Bad format: cannot locate the central directory in zip reader");
+}
+
+// The directory's sizes win over the local header's, as for entries with
+// a data descriptor.
+TEST_F(ReaderTest, LocalSizesThatDisagreeWithTheDirectoryAreIgnored) {
+    Archive archive = ArchiveBuilder().add(stored("a.txt", "first")).build();
+    test::put32(archive.bytes, archive.localOffsets[0] + format::zip::local::kCompressedSize, 2);
+    test::put32(archive.bytes, archive.localOffsets[0] + format::zip::local::kUncompressedSize, 1000);
+    use(archive);
+    scanAndDecode();
+    EXPECT_EQ(destination_.contents(), (std::map<std::string, std::string>{{"a.txt", "first"}}));
+}
+
+// Extra-field times are UTC and win over the DOS time, which is the
+// archiving machine's local time; the central header's are the ones read.
+TEST_F(ReaderTest, ExtraFieldTimesWinOverTheDosTime) {
+    EntrySpec e = stored("a.txt", "first");
+    const std::uint32_t unix = 1300000002;
+    e.centralExtra = test::le16(format::zip::kExtendedTimestampTag) + test::le16(5) + "\x03" + test::le32(unix);
+    use(ArchiveBuilder().add(e).build());
+    scan();
+    EXPECT_EQ(unpacker_.file().modified.value(), unix);
+    decode();
+    const auto written = fs::last_write_time(outputPath("a.txt"));
+    const auto expected = fs::file_time_type::clock::now() +
+                          (std::chrono::system_clock::from_time_t(unix) - std::chrono::system_clock::now());
+    EXPECT_LE(std::chrono::abs(written - expected), std::chrono::seconds(2));
 }
 
 // Go's writer, among others, leaves the DOS date 0: the entry is fine, and
@@ -591,6 +671,7 @@ TEST_P(DecodeFailures, FailWithTheirMessage) {
 }
 
 const std::string kUnsupported = "Unsupported method: unsupported compression method in zip reader";
+const std::string kSizeMismatch = "Bad data: size mismatch in zip reader; data is invalid";
 
 INSTANTIATE_TEST_SUITE_P(
     Zip, DecodeFailures,
@@ -599,26 +680,50 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"method9", [](Archive& a) { setMethod(a, 2, 9); }, kUnsupported, 0},
         Failure{"method12", [](Archive& a) { setMethod(a, 1, 12); }, kUnsupported, 0},
         Failure{"method14", [](Archive& a) { setMethod(a, 1, 14); }, kUnsupported, 0},
-        Failure{"versionNeeded21",
+        Failure{"versionNeeded46",
                 [](Archive& a) {
-                    test::put16(a.bytes, centralAt(a, 2) + format::zip::central::kVersionNeeded, 21);
+                    test::put16(a.bytes, centralAt(a, 2) + format::zip::central::kVersionNeeded, 46);
                 },
                 kUnsupported, 0},
-        Failure{"versionNeeded0x0314",
+        Failure{"localVersionNeeded46",
                 [](Archive& a) {
-                    test::put16(a.bytes, centralAt(a, 1) + format::zip::central::kVersionNeeded,
-                                0x0314);
-                    test::put16(a.bytes, a.localOffsets[1] + format::zip::local::kVersionNeeded,
-                                0x0314);
+                    test::put16(a.bytes, centralAt(a, 1) + format::zip::central::kVersionNeeded, 0x032D);
+                    test::put16(a.bytes, a.localOffsets[1] + format::zip::local::kVersionNeeded, 0x032E);
                 },
                 "Bad format: bad local header in zip reader", 1},
-        Failure{"localMethodWithoutDecoder",
+        Failure{"localMethodBeyondDeflate",
+                [](Archive& a) { test::put16(a.bytes, a.localOffsets[1] + format::zip::local::kMethod, 9); },
+                "Bad format: bad local header in zip reader", 1},
+        // The directory's sizes are facts: output may neither pass nor miss them.
+        Failure{"storedDeclaresLess",
+                [](Archive& a) { test::put32(a.bytes, centralAt(a, 1) + format::zip::central::kUncompressedSize, 5); },
+                kSizeMismatch, 1},
+        Failure{"storedDeclaresMore",
                 [](Archive& a) {
-                    test::put16(a.bytes, a.localOffsets[1] + format::zip::local::kMethod, 7);
+                    test::put32(a.bytes, centralAt(a, 1) + format::zip::central::kUncompressedSize, 1000);
                 },
-                "Unsupported method: zip reader encountered a file with an unsupported "
-                "compression method",
-                1},
+                kSizeMismatch, 1},
+        Failure{"deflatedDeclaresLess",
+                [](Archive& a) { test::put32(a.bytes, centralAt(a, 2) + format::zip::central::kUncompressedSize, 5); },
+                kSizeMismatch, 2},
+        Failure{"deflatedDeclaresMore",
+                [](Archive& a) {
+                    test::put32(a.bytes, centralAt(a, 2) + format::zip::central::kUncompressedSize, 1000);
+                },
+                kSizeMismatch, 2},
+        Failure{"encryptedShorterThanItsHeader",
+                [](Archive& a) {
+                    test::put16(a.bytes, centralAt(a, 1) + format::zip::central::kFlags, format::zip::kFlagEncrypted);
+                    test::put32(a.bytes, centralAt(a, 1) + format::zip::central::kCompressedSize, 11);
+                },
+                "Bad data: encrypted entry shorter than its header in zip reader; data is invalid", 0},
+        // Entries that share data: a small archive could declare any size.
+        Failure{"overlappingEntries",
+                [](Archive& a) {
+                    test::put32(a.bytes, centralAt(a, 2) + format::zip::central::kLocalHeaderOffset,
+                                static_cast<std::uint32_t>(a.localOffsets[1]));
+                },
+                "Bad data: overlapping entries in zip reader; data is invalid", 0},
         Failure{"multiPart",
                 [](Archive& a) { test::put16(a.bytes, a.endOffset + format::zip::end::kThisDisk, 1); },
                 "Unsupported format: expansion of segmented multi-part archives not supported by "
@@ -649,15 +754,12 @@ TEST_F(ReaderTest, MultiPartIsRefusedAfterTheFirstEvents) {
     EXPECT_EQ(recorder_.events, (std::vector<std::string>{"decodeStarting", "expansionTotal 1"}));
 }
 
-TEST_F(ReaderTest, DirectorySizeZeroProcessesNoEntry) {
+// Entries counted in a directory of no bytes: there is no directory.
+TEST_F(ReaderTest, DirectorySizeZeroWithEntriesIsNoDirectory) {
     Archive archive = ArchiveBuilder().add(stored("x", "1")).build();
     test::put32(archive.bytes, archive.endOffset + format::zip::end::kDirectorySize, 0);
     use(archive);
-    scan();
-    recorder_.events.clear();
-    decode();
-    EXPECT_EQ(recorder_.events, (std::vector<std::string>{"decodeStarting", "expansionTotal 1",
-                                                          "entriesFinished", "decodeFinished"}));
+    EXPECT_EQ(failureOf([&] { scan(); }), "Bad format: cannot locate the central directory in zip reader");
     EXPECT_TRUE(destination_.contents().empty());
 }
 

@@ -389,9 +389,9 @@ class ExtractionTest(unittest.TestCase):
     def test_method_14_refused(self):
         self.refuse_method(14)
 
-    def test_version_needed_above_20_refused(self):
+    def test_version_needed_above_45_refused(self):
         data = self.small_archive()
-        struct.pack_into("<H", data, u.zip_entries(data)[2]["central"] + 6, 45)
+        struct.pack_into("<H", data, u.zip_entries(data)[2]["central"] + 6, 46)
         self.assert_fails(self.write_archive(data),
                           "Unsupported method exception: unsupported compression method in zip reader.")
         self.assertEqual(tree(self.destination), {})

@@ -23,6 +23,7 @@ struct EntrySpec {
     std::uint16_t date = 0x2B4B;   // 2001-10-11
     std::uint16_t time = 0x8196;   // 16:12:44
     std::optional<Bytes> packed;   // the data as stored, instead of one made from data
+    std::string centralExtra;      // extra field blocks of the central header
 };
 
 struct Archive {
@@ -30,6 +31,7 @@ struct Archive {
     std::vector<std::uint64_t> localOffsets;  // file positions of the local headers
     std::uint64_t directoryOffset = 0;        // file position of the first central header
     std::uint64_t endOffset = 0;              // file position of the end record
+    std::uint64_t zip64EndOffset = 0;         // file position of the Zip64 end record, if any
     std::uint64_t archiveStart = 0;           // file position of the archive itself
 };
 
@@ -59,6 +61,13 @@ public:
         thisDisk_ = disk;
         return *this;
     }
+    // Zip64 as a writer that needs it everywhere makes it: every central
+    // header's sizes and offset in a Zip64 block, the end record's fields
+    // 0xFFFF and 0xFFFFFFFF, a Zip64 end record and its locator.
+    ArchiveBuilder& zip64() {
+        zip64_ = true;
+        return *this;
+    }
     Archive build() const;
 
 private:
@@ -67,6 +76,7 @@ private:
     bool fromFileStart_ = false;
     std::string comment_;
     std::uint16_t thisDisk_ = 0;
+    bool zip64_ = false;
 };
 
 // A Deflate stream (RFC 1951) of stored blocks holding data.
@@ -74,5 +84,9 @@ Bytes deflateStored(const Bytes& data);
 std::uint32_t crc32Of(const Bytes& data);
 void put16(Bytes& bytes, std::size_t at, std::uint16_t value);
 void put32(Bytes& bytes, std::size_t at, std::uint32_t value);
+// Little-endian bytes of a value, as a string for extra fields.
+std::string le16(std::uint16_t value);
+std::string le32(std::uint32_t value);
+std::string le64(std::uint64_t value);
 
 }  // namespace test

@@ -5,8 +5,10 @@
 #include "zip/cipher_output.h"
 #include "zip/encryption_header.h"
 #include "zip/end_header.h"
+#include "zip/extra_field.h"
 #include "zip/local_header.h"
 #include "zip/traditional_cipher.h"
+#include "zip/zip64_end_header.h"
 
 namespace test {
 
@@ -19,6 +21,10 @@ void put32(Bytes& b, std::size_t at, std::uint32_t v) {
     put16(b, at, static_cast<std::uint16_t>(v));
     put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
 }
+
+std::string le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string le32(std::uint32_t v) { return le16(static_cast<std::uint16_t>(v)) + le16(static_cast<std::uint16_t>(v >> 16)); }
+std::string le64(std::uint64_t v) { return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32)); }
 
 std::uint32_t crc32Of(const Bytes& data) {
     return ~algorithm::Crc32::update(0xFFFFFFFF, data.data(), data.size());
@@ -92,6 +98,7 @@ Archive ArchiveBuilder::build() const {
         c.uncompressedSize = static_cast<std::uint32_t>(e.data.size());
         c.fileName = e.name;
         c.localHeaderOffset = static_cast<std::uint32_t>(out.bytes.size()) - base;
+        c.extraField = e.centralExtra;
 
         archive.localOffsets.push_back(out.bytes.size());
         format::zip::LocalHeader local;
@@ -119,15 +126,39 @@ Archive ArchiveBuilder::build() const {
     }
 
     archive.directoryOffset = out.bytes.size();
-    for (auto& c : centrals) c.write(out);
-    archive.endOffset = out.bytes.size();
+    for (auto& c : centrals) {
+        if (zip64_) {
+            const std::string values = le64(c.uncompressedSize) + le64(c.compressedSize) + le64(c.localHeaderOffset);
+            c.extraField = le16(format::zip::kZip64Tag) + le16(static_cast<std::uint16_t>(values.size())) + values +
+                           c.extraField;
+            c.uncompressedSize = c.compressedSize = c.localHeaderOffset = format::zip::kZip64Marker;
+            c.versionNeeded = 45;
+        }
+        c.write(out);
+    }
+    const std::uint64_t directorySize = out.bytes.size() - archive.directoryOffset;
 
     format::zip::EndHeader end;
     end.thisDisk = thisDisk_;
     end.recordsOnThisDisk = static_cast<std::uint16_t>(entries_.size());
     end.totalRecords = end.recordsOnThisDisk;
-    end.directorySize = static_cast<std::uint32_t>(archive.endOffset - archive.directoryOffset);
+    end.directorySize = static_cast<std::uint32_t>(directorySize);
     end.directoryOffset = static_cast<std::uint32_t>(archive.directoryOffset) - base;
+    if (zip64_) {
+        archive.zip64EndOffset = out.bytes.size();
+        format::zip::Zip64EndHeader record;
+        record.thisDisk = thisDisk_;
+        record.recordsOnThisDisk = record.totalRecords = entries_.size();
+        record.directorySize = directorySize;
+        record.directoryOffset = archive.directoryOffset - base;
+        record.write(out);
+        format::zip::Zip64EndLocator locator;
+        locator.recordOffset = archive.zip64EndOffset - base;
+        locator.write(out);
+        end.thisDisk = end.recordsOnThisDisk = end.totalRecords = format::zip::kZip64DiskMarker;
+        end.directorySize = end.directoryOffset = format::zip::kZip64Marker;
+    }
+    archive.endOffset = out.bytes.size();
     end.comment = comment_;
     end.write(out);
     archive.bytes = std::move(out.bytes);
