@@ -15,6 +15,7 @@ public:
 protected:
     std::uint64_t runTransform(stream::Transform& transform, stream::Input& input,
                                stream::Output& output) override;
+    bool runsToTheDeclaredSize() const override { return true; }
 };
 
 }  // namespace format::zip

@@ -15,6 +15,9 @@ namespace format::zip {
 
 namespace {
 
+// What Unreduce and Explode say when their data ends.
+const char* const kEndOfData = "unexpected end of compressed data";
+
 [[noreturn]] void sizeMismatch() {
     throw vellox5::exception::BadData("size mismatch in zip reader; data is invalid");
 }
@@ -79,7 +82,16 @@ void EntryDecoder::decode(stream::Input& input, stream::Output& output) {
     DeclaredSizeOutput declared(&progress, expectedOutputSize_);
     stream::LimitedInput data(&input, inputSize_);
 
-    const std::uint64_t written = runTransform(*transform_, data, declared);
+    std::uint64_t written;
+    try {
+        written = runTransform(*transform_, data, declared);
+    } catch (const algorithm::Exception& e) {
+        // A method whose data has no end runs until the declared size: when
+        // it ran out of the entry's data (all of it read) before, the data
+        // holds less than was declared.
+        if (runsToTheDeclaredSize() && e.message() == kEndOfData && data.remaining() == 0) sizeMismatch();
+        throw;
+    }
     if (declared.left() != 0) sizeMismatch();
 
     if (buffered) {

@@ -70,6 +70,9 @@ protected:
     // way the method needs; returns the number of bytes written.
     virtual std::uint64_t runTransform(stream::Transform& transform, stream::Input& input,
                                        stream::Output& output) = 0;
+    // Whether the method's data has no end of its own and the transform
+    // runs until the declared size (Unreduce, Explode).
+    virtual bool runsToTheDeclaredSize() const { return false; }
 
     morva5::Unpacker& unpacker() { return *unpacker_; }
 

@@ -13,6 +13,8 @@ public:
     std::uint32_t read(std::uint8_t* buffer, std::uint32_t length) override;
     std::int32_t read() override;
     std::uint64_t size() override { return limit_; }
+    // Bytes it may still hand out.
+    std::uint64_t remaining() const { return limit_ - handedOut_; }
 
 private:
     std::uint64_t limit_;         // bytes this input may hand out in all
