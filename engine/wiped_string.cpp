@@ -1,5 +1,6 @@
 #include "engine/wiped_string.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace morva5 {
@@ -9,9 +10,16 @@ WipedString& WipedString::operator=(const WipedString& other) {
     return *this;
 }
 
+// Format notes: std::string keeps up to 15 characters inside the object
+// itself, and moving such a string copies them and leaves the source's
+// copy where it was (a temporary's, on the stack).  The secret therefore
+// always lives in heap storage, reserved before the characters arrive;
+// moving heap storage hands the pointer over and copies no character.
 void WipedString::assign(const char* data, std::size_t length) {
     // Build the new text first: data may point into our own storage.
-    std::string replacement(data, length);
+    std::string replacement;
+    replacement.reserve(std::max(length, kHeapStorage));
+    replacement.assign(data, length);
     wipe();
     text_ = std::move(replacement);
 }

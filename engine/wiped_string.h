@@ -31,6 +31,10 @@ public:
     bool empty() const { return text_.empty(); }
 
 private:
+    // A capacity beyond std::string's inline buffer, so that the text is
+    // never kept inside an object that may be copied byte by byte.
+    static constexpr std::size_t kHeapStorage = 32;
+
     // Zeros every character the storage can hold, then empties the text.
     void wipe();
 

@@ -230,7 +230,8 @@ bool ZipReader::readZip64End(stream::RandomInput& input, const format::zip::Zip6
 // directory is looked for there first (probe 1), then at the stored offset
 // alone for archives whose offsets were adjusted to count from the start
 // of the file (probe 2).  An end record that counts no entries is an empty
-// archive; one that counts entries in a directory of no bytes has none.
+// archive; one that counts entries in a directory of no bytes, or none in
+// a directory of some, has no directory it can be trusted about.
 // Entries follow one another directly, and the end record (the Zip64 end
 // record) follows the last one.  A central header takes at least 46 bytes,
 // so a directory cannot hold more entries than its size over 46: a Zip64
@@ -245,8 +246,8 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
     endPosition_ = found;
     readDirectoryEnd(input);
     const DirectoryEnd& end = directoryEnd_;
-    if (end.entries == 0) return;
-    if (end.size == 0) noCentralDirectory();
+    if (end.entries == 0 && end.size == 0) return;
+    if (end.entries == 0 || end.size == 0) noCentralDirectory();
     if (end.zip64 && end.entries > end.size / format::zip::kCentralFixedLength) noCentralDirectory();
 
     const std::uint64_t relative = archive.startOffset + end.offset;
@@ -454,8 +455,12 @@ void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
     info.method = entry.method;
     info.methodName = format::zip::methodName(entry.method);
 
-    // A name of which nothing remains creates nothing, like a skipped entry.
-    if (info.name.empty() || !events.fileStarting.ask(offsetForEvents(entry.localHeaderOffset))) {
+    // A file needs a name: one of which nothing remains ("..", "/.") can be
+    // created nowhere, and its data must not vanish without a word.
+    if (info.name.empty()) {
+        throw vellox5::exception::Output("cannot create an output file in morva5::FormatReader::createOutputFile()");
+    }
+    if (!events.fileStarting.ask(offsetForEvents(entry.localHeaderOffset))) {
         expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
         if (!askProgress(unpacker(), expandedSoFar_)) throw vellox5::exception::Evacuation("");
         return;

@@ -2,7 +2,10 @@
 // over archives built in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -836,27 +839,148 @@ TEST_F(ReaderTest, TruncationAtEveryOffsetFailsCleanly) {
 
 namespace {
 
-// Every byte of a small archive altered in turn: the extraction either
-// succeeds or fails with an exception of the family; it never crashes or
-// hangs.
-TEST_F(ReaderTest, EveryAlteredByteFailsCleanlyOrExtracts) {
+// The code points of UTF-8 text.
+std::u32string codePoints(const std::string& text) {
+    std::u32string points;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t i = 1; i < length && at + i < text.size(); ++i)
+            point = point << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+        points.push_back(point);
+        at += length;
+    }
+    return points;
+}
+
+// Whether two names differ in at most one character (a separator among
+// them): one changed, added or removed.
+bool atMostOneCharacterApart(const std::string& first, const std::string& second) {
+    const std::u32string a = codePoints(first), b = codePoints(second);
+    const std::u32string& longer = a.size() >= b.size() ? a : b;
+    const std::u32string& shorter = a.size() >= b.size() ? b : a;
+    if (longer.size() - shorter.size() > 1) return false;
+    std::size_t head = 0;
+    while (head < shorter.size() && shorter[head] == longer[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < shorter.size() - head && shorter[shorter.size() - 1 - tail] == longer[longer.size() - 1 - tail])
+        ++tail;
+    return head + tail + 1 >= longer.size();
+}
+
+std::vector<std::string> componentsOf(const std::string& name) {
+    std::vector<std::string> components;
+    std::stringstream parts(name);
+    for (std::string part; std::getline(parts, part, '/');) components.push_back(part);
+    return components;
+}
+
+// A component and the numbered variant output creation may have made of it.
+bool sameOrVariant(const std::string& a, const std::string& b) {
+    const auto base = [](const std::string& name) {
+        const std::size_t mark = name.rfind('_');
+        return mark != std::string::npos && mark + 1 < name.size() &&
+                       name.find_first_not_of("0123456789", mark + 1) == std::string::npos
+                   ? name.substr(0, mark)
+                   : name;
+    };
+    return a == b || base(a) == b || a == base(b);
+}
+
+// Whether a written name is what one altered byte of the stored name can
+// make of it: one component changed, or one component gone (a component
+// that became empty, or the last one, whose file then takes a numbered
+// variant of its folder's name).
+bool oneComponentApart(const std::string& written, const std::string& expected) {
+    const std::vector<std::string> a = componentsOf(written), b = componentsOf(expected);
+    if (a.size() == b.size()) {
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
+        return differing <= 1;
+    }
+    const std::vector<std::string>& longer = a.size() > b.size() ? a : b;
+    const std::vector<std::string>& shorter = a.size() > b.size() ? b : a;
+    if (longer.size() != shorter.size() + 1) return false;
+    for (std::size_t gone = 0; gone < longer.size(); ++gone) {
+        bool same = true;
+        for (std::size_t i = 0, j = 0; i < shorter.size(); ++i, ++j) {
+            if (j == gone) ++j;
+            same = same && sameOrVariant(shorter[i], longer[j]);
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+// What an extraction wrote: its files with data by name, and the names of
+// its folders ("/" at the end) and empty files.
+struct Written {
+    std::map<std::string, std::string> files;
+    std::set<std::string> others;
+};
+
+Written writtenOf(const std::map<std::string, std::string>& contents) {
+    Written written;
+    for (const auto& [name, data] : contents) {
+        if (data.empty()) {
+            written.others.insert(name);
+        } else {
+            written.files[name] = data;
+        }
+    }
+    return written;
+}
+
+// Every byte of a small archive altered in turn: the extraction fails with
+// an exception of the family, or it writes the same data under names that
+// differ at most where the altered byte was (times aside): every file with
+// data, none besides, and at most one folder or empty file renamed (a
+// folder entry whose "/" is altered becomes an empty file).  It never
+// crashes or hangs.
+TEST_F(ReaderTest, EveryAlteredByteFailsOrExtractsTheSameFiles) {
     EntrySpec secret = deflated("s", "secret");
     secret.password = "pw";
     const Archive good = ArchiveBuilder()
                              .add(folder("d"))
                              .add(stored("d/a", "alpha"))
+                             .add(stored("e", ""))
                              .add(deflated("b", std::string(300, 'b')))
                              .add(secret)
                              .build();
     unpacker_.setPassword(morva5::WipedString(std::string("pw")));
+    use(good);
+    scanAndDecode();
+    const Written expected = writtenOf(destination_.contents());
+    ASSERT_EQ(expected.files.size(), 3u);
     for (std::size_t at = 0; at < good.bytes.size(); ++at) {
         for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
             Archive altered = good;
+            if (altered.bytes[at] == value) continue;
             altered.bytes[at] = value;
             use(altered);
+            bool failed = false;
             try {
                 scanAndDecode();
             } catch (const un::exception&) {
+                failed = true;
+            }
+            const std::string where = "byte " + std::to_string(at) + " = " + std::to_string(value);
+            if (!failed) {
+                const Written written = writtenOf(destination_.contents());
+                ASSERT_EQ(written.files.size(), expected.files.size()) << where;
+                for (const auto& [name, data] : expected.files) {
+                    // Each file's data is its own in this archive.
+                    const auto found = std::find_if(written.files.begin(), written.files.end(),
+                                                    [&](const auto& file) { return file.second == data; });
+                    ASSERT_NE(found, written.files.end()) << name << ", " << where;
+                    EXPECT_TRUE(atMostOneCharacterApart(found->first, name) || oneComponentApart(found->first, name))
+                        << found->first << " for " << name << ", " << where;
+                }
+                std::vector<std::string> renamed;
+                std::set_symmetric_difference(written.others.begin(), written.others.end(), expected.others.begin(),
+                                              expected.others.end(), std::back_inserter(renamed));
+                EXPECT_LE(renamed.size(), 2u) << where;
             }
             fs::remove_all(destination_.path());
             fs::create_directories(destination_.path());
