@@ -17,7 +17,6 @@ public:
 
     bool call(Args... args) const { return function_(args..., userData_); }
 
-    Function function() const { return function_; }
     void* userData() const { return userData_; }
 
 private:

@@ -4,13 +4,6 @@
 
 namespace io::random {
 
-File::~File() {
-    try {
-        close();
-    } catch (...) {
-    }
-}
-
 void File::resize(std::uint64_t size) {
     if (!isOpen()) return;
     std::uint64_t position = tell();

@@ -10,7 +10,6 @@ namespace io::random {
 class File : public io::File {
 public:
     File() = default;
-    ~File() override;
 
     // Sets the end of the file at size, growing or shrinking it, and keeps
     // the current position, even when that now lies beyond the end.

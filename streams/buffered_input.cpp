@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/exceptions.h"
+#include "streams/buffer_capacity.h"
 
 namespace stream {
 
-namespace {
-
-std::uint32_t checkedCapacity(std::uint32_t capacity) {
-    if (capacity == 0) throw Exception("zero buffer size in stream::BufferedInput", "stream");
-    return capacity;
-}
-
-}  // namespace
-
 BufferedInput::BufferedInput(Input* inner, std::uint32_t capacity)
     : FilterInput(inner),
-      buffer_(new std::uint8_t[checkedCapacity(capacity)]),
+      buffer_(new std::uint8_t[checkedCapacity(capacity, "stream::BufferedInput")]),
       capacity_(capacity) {}
 
 void BufferedInput::reset() {
@@ -70,10 +61,8 @@ std::uint32_t BufferedInput::read(std::uint8_t* buffer, std::uint32_t length) {
     return n;
 }
 
-std::uint64_t BufferedInput::skip(std::uint64_t count) {
-    std::uint64_t passed = 0;
-    while (passed < count && read() >= 0) ++passed;
-    return passed;
-}
+// The filter base would pass the skip to the inner input, past what the
+// buffer holds; the plain input's skip reads through this buffer.
+std::uint64_t BufferedInput::skip(std::uint64_t count) { return Input::skip(count); }
 
 }  // namespace stream

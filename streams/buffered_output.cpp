@@ -2,22 +2,13 @@
 
 #include <cstring>
 
-#include "engine/exceptions.h"
+#include "streams/buffer_capacity.h"
 
 namespace stream {
 
-namespace {
-
-std::uint32_t checkedCapacity(std::uint32_t capacity) {
-    if (capacity == 0) throw Exception("zero buffer size in stream::BufferedOutput", "stream");
-    return capacity;
-}
-
-}  // namespace
-
 BufferedOutput::BufferedOutput(Output* inner, std::uint32_t capacity)
     : FilterOutput(inner),
-      buffer_(new std::uint8_t[checkedCapacity(capacity)]),
+      buffer_(new std::uint8_t[checkedCapacity(capacity, "stream::BufferedOutput")]),
       capacity_(capacity),
       position_(inner->tell()) {}
 
@@ -56,9 +47,9 @@ void BufferedOutput::write(const std::uint8_t* data, std::uint32_t length) {
     position_ += length;
 }
 
-void BufferedOutput::fill(std::uint64_t count, std::uint8_t value) {
-    for (std::uint64_t i = 0; i < count; ++i) write(value);
-}
+// The filter base would pass the fill to the inner output, ahead of what
+// the buffer holds; the plain output's fill writes through this buffer.
+void BufferedOutput::fill(std::uint64_t count, std::uint8_t value) { Output::fill(count, value); }
 
 void BufferedOutput::flush() {
     writeOut();

@@ -34,7 +34,6 @@ public:
         hasCheckByte_ = true;
         checkByte_ = value;
     }
-    bool hasCheckByte() const { return hasCheckByte_; }
     std::uint8_t checkByte() const { return checkByte_; }
     // The plain header bytes, after read() or write().
     const std::array<std::uint8_t, kEncryptionHeaderLength>& bytes() const { return header_; }

@@ -74,6 +74,20 @@ std::optional<std::uint32_t> unixPermissionsOf(const ZipEntry& entry) {
     return mode & format::zip::kUnixPermissions;
 }
 
+// Reads a record at a position where it may or may not stand: false when
+// the input has no such record there (a wrong signature, the input ends
+// within it, or the position lies beyond the input).
+bool probe(stream::RandomInput& input, std::uint64_t position, format::Header& record) {
+    try {
+        input.seek(position);
+        stream::SafeInput safe(&input);
+        record.read(safe, true);
+        return true;
+    } catch (const un::exception&) {
+        return false;
+    }
+}
+
 [[noreturn]] void noCentralDirectory() {
     throw vellox5::exception::BadFormat("cannot locate the central directory in zip reader");
 }
@@ -83,16 +97,6 @@ std::optional<std::uint32_t> unixPermissionsOf(const ZipEntry& entry) {
 ZipReader::ZipReader(Unpacker& unpacker, std::uint32_t startOffset)
     : FormatReader(unpacker, startOffset) {}
 
-bool ZipReader::probeCentralHeader(stream::RandomInput& input, std::uint64_t position) {
-    try {
-        input.seek(position);
-        stream::SafeInput safe(&input);
-        centralHeader_.read(safe, true);
-        return true;
-    } catch (const un::exception&) {
-        return false;
-    }
-}
 
 namespace {
 
@@ -191,13 +195,7 @@ void ZipReader::readDirectoryEnd(stream::RandomInput& input) {
     if (endPosition_ < format::zip::kZip64LocatorLength) return;
     const std::uint64_t locatorPosition = endPosition_ - format::zip::kZip64LocatorLength;
     format::zip::Zip64EndLocator locator;
-    try {
-        input.seek(locatorPosition);
-        stream::SafeInput safe(&input);
-        locator.read(safe, true);
-    } catch (const un::exception&) {
-        return;
-    }
+    if (!probe(input, locatorPosition, locator)) return;
     if (!readZip64End(input, locator, locatorPosition)) noCentralDirectory();
 }
 
@@ -208,15 +206,8 @@ bool ZipReader::readZip64End(stream::RandomInput& input, const format::zip::Zip6
                                             ? locatorPosition - format::zip::kZip64EndFixedLength
                                             : locatorPosition;
     for (const std::uint64_t position : {start + locator.recordOffset, locator.recordOffset, besideLocator}) {
-        if (position > locatorPosition) continue;
         format::zip::Zip64EndHeader record;
-        try {
-            input.seek(position);
-            stream::SafeInput safe(&input);
-            record.read(safe, true);
-        } catch (const un::exception&) {
-            continue;
-        }
+        if (position > locatorPosition || !probe(input, position, record)) continue;
         directoryEnd_ = DirectoryEnd{record.totalRecords, record.directorySize, record.directoryOffset,
                                      record.thisDisk, position, true};
         return true;
@@ -252,9 +243,9 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
 
     const std::uint64_t relative = archive.startOffset + end.offset;
     entryShift_ = 0;
-    if (probeCentralHeader(input, relative)) {
+    if (probe(input, relative, centralHeader_)) {
         directoryPosition_ = relative;
-    } else if (probeCentralHeader(input, end.offset)) {
+    } else if (probe(input, end.offset, centralHeader_)) {
         directoryPosition_ = end.offset;
     } else if (!searchCentralDirectory(input)) {
         noCentralDirectory();
@@ -415,15 +406,8 @@ void ZipReader::locateLocalHeader(stream::RandomInput& input, const ZipEntry& en
         std::uint64_t{unpacker().archive().startOffset} + entry.localHeaderOffset,
         entry.localHeaderOffset, entry.localHeaderOffset + entryShift_};
     const int probes = entryShift_ != 0 ? 3 : 2;
-    for (int probe = 0; probe < probes; ++probe) {
-        const std::uint64_t position = positions[probe];
-        try {
-            input.seek(position);
-            stream::SafeInput safe(&input);
-            localHeader.read(safe, true);
-            return;
-        } catch (const un::exception&) {
-        }
+    for (int at = 0; at < probes; ++at) {
+        if (probe(input, positions[at], localHeader)) return;
     }
     throw vellox5::exception::BadFormat("cannot locate a local header in zip reader");
 }

@@ -85,9 +85,6 @@ public:
     void decode(stream::RandomInput& input, io::random::File& archiveFile) override;
 
 private:
-    // Reads one central header at position through a stream::SafeInput;
-    // false when anything of the family failed.
-    bool probeCentralHeader(stream::RandomInput& input, std::uint64_t position);
     // Reads the end record at endPosition_ and, when a Zip64 locator stands
     // before it, the Zip64 end record, into directoryEnd_.
     void readDirectoryEnd(stream::RandomInput& input);

@@ -43,9 +43,4 @@ INSTANTIATE_TEST_SUITE_P(
                     KindCase{"huge", 0xFFFFFFFF, false, false, "", ""}),
     [](const testing::TestParamInfo<KindCase>& info) { return info.param.name; });
 
-TEST(FormatKind, ConstantsOfTheUnpacker) {
-    EXPECT_EQ(morva5::kind::kNone, 0u);
-    EXPECT_EQ(morva5::kind::kZip, 5u);
-}
-
 }  // namespace

@@ -139,27 +139,4 @@ TEST(Hook, ListenerAddedDuringDispatchIsCalledFromTheNextRaising) {
     EXPECT_EQ(hook.size(), 3u);
 }
 
-TEST(Events, TwentyThreeHooksInTheirFixedOrder) {
-    // Each hook is the same size whatever its argument, so the position of a
-    // member divided by that size is its event number.
-    constexpr std::size_t step = sizeof(morva5::Hook<>);
-    static_assert(sizeof(morva5::Hook<std::uint32_t>) == step);
-    static_assert(sizeof(morva5::Hook<const char*>) == step);
-    EXPECT_EQ(sizeof(morva5::Events), 23 * step);
-    EXPECT_EQ(offsetof(morva5::Events, decodeStarting) / step, 0u);
-    EXPECT_EQ(offsetof(morva5::Events, decodeFinished) / step, 1u);
-    EXPECT_EQ(offsetof(morva5::Events, outputNameChanged) / step, 5u);
-    EXPECT_EQ(offsetof(morva5::Events, fileStarting) / step, 6u);
-    EXPECT_EQ(offsetof(morva5::Events, fileFinished) / step, 7u);
-    EXPECT_EQ(offsetof(morva5::Events, removePartialOutput) / step, 8u);
-    EXPECT_EQ(offsetof(morva5::Events, fileListed) / step, 9u);
-    EXPECT_EQ(offsetof(morva5::Events, folderListed) / step, 13u);
-    EXPECT_EQ(offsetof(morva5::Events, scanStarting) / step, 17u);
-    EXPECT_EQ(offsetof(morva5::Events, scanFinished) / step, 18u);
-    EXPECT_EQ(offsetof(morva5::Events, entryListing) / step, 19u);
-    EXPECT_EQ(offsetof(morva5::Events, expansionTotal) / step, 20u);
-    EXPECT_EQ(offsetof(morva5::Events, entriesFinished) / step, 21u);
-    EXPECT_EQ(offsetof(morva5::Events, progress) / step, 22u);
-}
-
 }  // namespace

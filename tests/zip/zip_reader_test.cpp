@@ -131,10 +131,12 @@ class TemporaryFolder {
 public:
     TemporaryFolder() {
         static int counter = 0;
+        // One folder, not nested: a parameterized test's name holds "/".
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '_');
         path_ = fs::temp_directory_path() /
                 ("zip-reader-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + std::to_string(++counter) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 "-" + std::to_string(++counter) + "-" + test);
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
