@@ -413,13 +413,17 @@ void ZipReader::locateLocalHeader(stream::RandomInput& input, const ZipEntry& en
 }
 
 // Format notes: a folder entry whose name leaves nothing to create ("./",
-// "/") names the destination itself, which needs no folder.
+// "/") names the destination itself, which needs no folder.  The progress
+// query follows every folder entry, so that a Cancel is seen during an
+// archive of folders alone.
 void ZipReader::extractFolder(const ZipEntry& entry) {
     std::string path = resolveOutputName(entry.name.substr(0, entry.name.size() - 1));
-    if (path.empty()) return;
-    createOutputFolder(path, kCreateAttempts);
-    if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
-        deferFolderPermissions(path, *permissions);
+    if (!path.empty()) {
+        createOutputFolder(path, kCreateAttempts);
+        if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
+            deferFolderPermissions(path, *permissions);
+    }
+    if (!askProgress(unpacker(), expandedSoFar_)) throw vellox5::exception::Evacuation("");
 }
 
 // Format notes: the file is closed before its time is set, since the time

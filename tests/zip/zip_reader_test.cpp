@@ -785,6 +785,18 @@ TEST_F(ReaderTest, CancelDuringDecodingDeletesThePartialFile) {
     EXPECT_TRUE(destination_.contents().empty());
 }
 
+// An archive of folders alone: the progress query after each folder entry
+// is where a Cancel is seen; the folders made before it stay.
+TEST_F(ReaderTest, CancelDuringFolderEntries) {
+    int asked = 0;
+    recorder_.answers["progress"] = [&asked](std::uint32_t) { return ++asked < 3; };
+    ArchiveBuilder builder;
+    for (int i = 0; i < 10; ++i) builder.add(folder("f" + std::to_string(i)));
+    use(builder.build());
+    EXPECT_EQ(failureOf([&] { scanAndDecode(); }), "Evacuation: ");
+    EXPECT_EQ(destination_.contents(), (std::map<std::string, std::string>{{"f0/", ""}, {"f1/", ""}, {"f2/", ""}}));
+}
+
 TEST_F(ReaderTest, ExistingFilesAndFoldersAreNeverOverwritten) {
     fs::create_directories(destination_.path() / "a");
     std::ofstream(destination_.path() / "readme.txt") << "mine";
