@@ -4,12 +4,16 @@ namespace stream {
 
 std::uint32_t FileInput::read(std::uint8_t* buffer, std::uint32_t length) {
     if (buffer == nullptr || length == 0) return 0;
-    return file_->read(buffer, length);
+    const std::uint32_t got = file_->readAt(position_, buffer, length);
+    position_ += got;
+    return got;
 }
 
 std::int32_t FileInput::read() {
     std::uint8_t byte = 0;
-    return file_->read(&byte, 1) == 1 ? byte : -1;
+    if (file_->readAt(position_, &byte, 1) != 1) return -1;
+    ++position_;
+    return byte;
 }
 
 }  // namespace stream

@@ -59,6 +59,10 @@ Handle openFile(const std::string& name, OpenMode mode);
 bool closeFile(Handle file);
 // Reads up to count bytes at the current position; done is 0 at the end.
 bool readFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& done);
+// Reads up to count bytes at position, whatever the current position, and
+// leaves nothing behind that another read depends on: threads may read one
+// file at once, each at its own positions.
+bool readFileAt(Handle file, void* buffer, std::uint32_t count, std::uint64_t position, std::uint32_t& done);
 // Writes all count bytes at the current position.
 bool writeFile(Handle file, const void* data, std::uint32_t count);
 bool filePosition(Handle file, std::uint64_t& position);

@@ -16,6 +16,15 @@ void File::resize(std::uint64_t size) {
     seek(position);
 }
 
+std::uint32_t File::readAt(std::uint64_t position, void* buffer, std::uint32_t count) {
+    if (count == 0) return 0;
+    std::uint32_t done = 0;
+    if (!isOpen() || buffer == nullptr || !platform::readFileAt(handle_, buffer, count, position, done)) {
+        throw InputException("io::File::read() cannot read from " + name_);
+    }
+    return done;
+}
+
 void File::seek(std::uint64_t position) {
     if (!isOpen()) return;
     if (!platform::setFilePosition(handle_, position)) {

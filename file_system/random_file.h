@@ -18,6 +18,9 @@ public:
 
     // Moves to an absolute position; nothing when closed.
     void seek(std::uint64_t position);
+    // Reads up to count bytes at position without moving the current
+    // position; fewer, or 0, at the end.  Threads may call it at once.
+    std::uint32_t readAt(std::uint64_t position, void* buffer, std::uint32_t count);
 };
 
 }  // namespace io::random

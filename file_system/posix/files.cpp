@@ -78,6 +78,21 @@ bool readFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& don
     return true;
 }
 
+bool readFileAt(Handle file, void* buffer, std::uint32_t count, std::uint64_t position, std::uint32_t& done) {
+    done = 0;
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    while (done < count) {
+        ssize_t got = ::pread(descriptor(file), bytes + done, count - done, static_cast<off_t>(position + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) break;
+        done += static_cast<std::uint32_t>(got);
+    }
+    return true;
+}
+
 bool writeFile(Handle file, const void* data, std::uint32_t count) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::uint32_t written = 0;

@@ -53,6 +53,19 @@ bool readFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& don
     return ok != 0;
 }
 
+// Format notes: a read with an offset (OVERLAPPED on a handle opened for
+// synchronous use) reads there and waits; it moves the handle's current
+// position too, which no reader of this interface relies on.
+bool readFileAt(Handle file, void* buffer, std::uint32_t count, std::uint64_t position, std::uint32_t& done) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD got = 0;
+    const BOOL ok = ReadFile(toHandle(file), buffer, count, &got, &at);
+    done = got;
+    return ok != 0 || GetLastError() == ERROR_HANDLE_EOF;
+}
+
 bool writeFile(Handle file, const void* data, std::uint32_t count) {
     DWORD written = 0;
     return WriteFile(toHandle(file), data, count, &written, nullptr) != 0 && written == count;

@@ -1,0 +1,57 @@
+// The worker pool's threads over POSIX threads.
+#include "file_system/threads.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <cstdlib>
+
+namespace io {
+
+struct Mutex::Native {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+};
+
+Mutex::Mutex() : native_(std::make_unique<Native>()) {}
+Mutex::~Mutex() { pthread_mutex_destroy(&native_->mutex); }
+void Mutex::lock() { pthread_mutex_lock(&native_->mutex); }
+void Mutex::unlock() { pthread_mutex_unlock(&native_->mutex); }
+
+struct Condition::Native {
+    pthread_cond_t condition = PTHREAD_COND_INITIALIZER;
+};
+
+Condition::Condition() : native_(std::make_unique<Native>()) {}
+Condition::~Condition() { pthread_cond_destroy(&native_->condition); }
+void Condition::wait(Lock& lock) { pthread_cond_wait(&native_->condition, &lock.mutex().native_->mutex); }
+void Condition::notifyAll() { pthread_cond_broadcast(&native_->condition); }
+
+struct Thread::Native {
+    pthread_t thread;
+};
+
+namespace {
+
+void* runBody(void* body) {
+    (*static_cast<std::function<void()>*>(body))();
+    return nullptr;
+}
+
+}  // namespace
+
+Thread::Thread(std::function<void()> body) : body_(std::move(body)), native_(std::make_unique<Native>()) {
+    // Without a thread the pool cannot work at all; that is no failure of
+    // an archive, and nothing can go on.
+    if (pthread_create(&native_->thread, nullptr, runBody, &body_) != 0) std::abort();
+}
+
+Thread::~Thread() { pthread_join(native_->thread, nullptr); }
+
+unsigned processorCount() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+}  // namespace io
