@@ -73,6 +73,11 @@ public:
     const WipedString& password() const { return password_; }
     void setPassword(const WipedString& password) { password_ = password; }
 
+    // How many threads may decode at once: 1 decodes on the extracting
+    // thread alone; 0 (the default) means one for every processor.
+    unsigned jobs() const { return jobs_; }
+    void setJobs(unsigned jobs) { jobs_ = jobs; }
+
     ArchiveInfo& archive() { return archive_; }
     FileInfo& file() { return file_; }
     FolderInfo& folder() { return folder_; }
@@ -101,6 +106,7 @@ private:
     FileInfo file_;
     FolderInfo folder_;
     std::uint32_t nextArchiveOffset_ = 0;
+    unsigned jobs_ = 0;
     std::unique_ptr<FormatReader> reader_;              // made by the last scan
     std::unique_ptr<io::random::File> archiveFile_;     // the open archive
     std::unique_ptr<stream::FileInput> archiveInput_;   // reads archiveFile_; does not own it

@@ -78,7 +78,7 @@ void EntryDecoder::decode(stream::Input& input, stream::Output& output) {
         below = &*buffered;
     }
     stream::ProgressOutput progress(below, kProgressGranule, 0);
-    progress.addListener(listener_.get());
+    progress.addListener(reports_ != nullptr ? reports_ : listener_.get());
     DeclaredSizeOutput declared(&progress, expectedOutputSize_);
     stream::LimitedInput data(&input, inputSize_);
 

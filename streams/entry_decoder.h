@@ -59,6 +59,10 @@ public:
     std::uint64_t inputSize() const { return inputSize_; }
     void setInputSize(std::uint64_t size) { inputSize_ = size; }
     std::uint32_t crc() const { return crc_; }
+    // Progress reports go to reports instead of the unpacker's progress
+    // query (a worker decoding ahead records them for the committing
+    // thread); positions then count from the entry's start.
+    void setProgressReports(stream::ProgressListener* reports) { reports_ = reports; }
 
 protected:
     enum class Buffering { buffered, unbuffered };
@@ -83,6 +87,7 @@ private:
     morva5::Unpacker* unpacker_;            // whose progress event is asked; not owned
     std::uint32_t crc_ = 0;                 // CRC-32 of the bytes written, valid after decode()
     std::unique_ptr<DecoderListener> listener_;     // asks the unpacker's progress query
+    stream::ProgressListener* reports_ = nullptr;   // told instead, when set; not owned
     std::unique_ptr<stream::Transform> transform_;  // the method's decompressor
     Buffering buffering_;                   // whether the 64 KiB buffer sits in the chain
 };

@@ -12,8 +12,14 @@
 #include "file_system/file_output.h"
 #include "file_system/file_time.h"
 #include "file_system/platform.h"
+#include "file_system/file_input.h"
+#include "file_system/random_file.h"
+#include "file_system/threads.h"
+#include "streams/progress_listener.h"
+#include "streams/random_buffered_input.h"
 #include "streams/random_input.h"
 #include "streams/safe_input.h"
+#include "streams/vector_output.h"
 #include "zip/cipher_input.h"
 #include "zip/encryption_header.h"
 #include "zip/entry_name.h"
@@ -201,7 +207,7 @@ void ZipReader::readDirectoryEnd(stream::RandomInput& input) {
 
 bool ZipReader::readZip64End(stream::RandomInput& input, const format::zip::Zip64EndLocator& locator,
                              std::uint64_t locatorPosition) {
-    const std::uint64_t start = unpacker().archive().startOffset;
+    const std::uint64_t start = startOffset_;
     const std::uint64_t besideLocator = locatorPosition >= format::zip::kZip64EndFixedLength
                                             ? locatorPosition - format::zip::kZip64EndFixedLength
                                             : locatorPosition;
@@ -231,6 +237,7 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
     ArchiveInfo& archive = unpacker().archive();
     Events& events = unpacker().events();
     archive.reset();
+    startOffset_ = archive.startOffset;
 
     const std::uint64_t found = endHeader_.locate(input);
     if (found == format::zip::EndHeader::kNotFound) noCentralDirectory();
@@ -241,7 +248,7 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
     if (end.entries == 0 || end.size == 0) noCentralDirectory();
     if (end.zip64 && end.entries > end.size / format::zip::kCentralFixedLength) noCentralDirectory();
 
-    const std::uint64_t relative = archive.startOffset + end.offset;
+    const std::uint64_t relative = startOffset_ + end.offset;
     entryShift_ = 0;
     if (probe(input, relative, centralHeader_)) {
         directoryPosition_ = relative;
@@ -326,8 +333,8 @@ void ZipReader::describeRefused(const ZipEntry& entry) {
 // header to the end of the data; the header taken at its least, 30 bytes)
 // are refused: sharing one compressed stream among many entries lets a
 // small archive declare any size.
-std::list<ZipEntry> ZipReader::validateEntries(stream::RandomInput& input) {
-    std::list<ZipEntry> entries;
+std::vector<ZipEntry> ZipReader::validateEntries(stream::RandomInput& input) {
+    std::vector<ZipEntry> entries;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
     for (std::uint64_t i = 0; i < directoryEnd_.entries; ++i) {
         ZipEntry entry = readEntry(input);
@@ -357,7 +364,7 @@ std::list<ZipEntry> ZipReader::validateEntries(stream::RandomInput& input) {
     return entries;
 }
 
-void ZipReader::decode(stream::RandomInput& input, io::random::File&) {
+void ZipReader::decode(stream::RandomInput& input, io::random::File& archiveFile) {
     Events& events = unpacker().events();
     ArchiveInfo& archive = unpacker().archive();
     events.decodeStarting.demand();
@@ -374,20 +381,24 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File&) {
     if (directoryEnd_.entries != 0) {
         input.seek(directoryPosition_);
         expandedSoFar_ = 0;
-        std::list<ZipEntry> entries = validateEntries(input);
+        const std::vector<ZipEntry> entries = validateEntries(input);
+        const std::unique_ptr<EntryPool> pool = makePool(entries, archiveFile);
 
-        while (!entries.empty()) {
-            const ZipEntry& entry = entries.front();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const ZipEntry& entry = entries[i];
+            if (pool && pool->handles(i)) {
+                DecodedEntry decoded = pool->take(i);
+                if (decoded.beforeOutput) std::rethrow_exception(decoded.beforeOutput);
+                extractFile(entry, [&](stream::Output& output) { replayEntry(decoded, output, entry); });
+                continue;
+            }
             format::zip::LocalHeader localHeader;
             locateLocalHeader(input, entry, localHeader);
-            if (!localHeader.isValid())
-                throw vellox5::exception::BadFormat("bad local header in zip reader");
             if (isFolderName(entry.name)) {
                 extractFolder(entry);
             } else {
-                extractFile(input, entry, localHeader);
+                extractFile(entry, [&](stream::Output& output) { decodeEntry(input, output, entry, localHeader); });
             }
-            entries.pop_front();
         }
         finishOutput();
         unpacker().file().reset();
@@ -401,13 +412,15 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File&) {
 // offset alone; then, when the directory itself lay further on than
 // stored, the stored offset moved on by as much.
 void ZipReader::locateLocalHeader(stream::RandomInput& input, const ZipEntry& entry,
-                                  format::zip::LocalHeader& localHeader) {
-    const std::uint64_t positions[] = {
-        std::uint64_t{unpacker().archive().startOffset} + entry.localHeaderOffset,
-        entry.localHeaderOffset, entry.localHeaderOffset + entryShift_};
+                                  format::zip::LocalHeader& localHeader) const {
+    const std::uint64_t positions[] = {startOffset_ + entry.localHeaderOffset, entry.localHeaderOffset,
+                                       entry.localHeaderOffset + entryShift_};
     const int probes = entryShift_ != 0 ? 3 : 2;
     for (int at = 0; at < probes; ++at) {
-        if (probe(input, positions[at], localHeader)) return;
+        if (probe(input, positions[at], localHeader)) {
+            if (!localHeader.isValid()) throw vellox5::exception::BadFormat("bad local header in zip reader");
+            return;
+        }
     }
     throw vellox5::exception::BadFormat("cannot locate a local header in zip reader");
 }
@@ -430,8 +443,7 @@ void ZipReader::extractFolder(const ZipEntry& entry) {
 // is set by name and the open file admits nobody else; a failure up to and
 // including the close counts as a failure of the file, which the
 // removePartialOutput listeners may let stay or have deleted.
-void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
-                            const format::zip::LocalHeader& localHeader) {
+void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stream::Output&)>& fill) {
     Events& events = unpacker().events();
     FileInfo& info = unpacker().file();
 
@@ -459,7 +471,7 @@ void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
     createOutputFile(file, path, kCreateAttempts);
     try {
         stream::FileOutput output(&file);
-        decodeEntry(input, output, entry, localHeader);
+        fill(output);
         file.close();
     } catch (...) {
         try {
@@ -469,12 +481,108 @@ void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
         if (events.removePartialOutput.ask()) file.unlink(false);
         throw;
     }
+    expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
     if (modified) file.setModificationFileTime(*modified);
     if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
         setOutputPermissions(path, *permissions);
 
     events.fileFinished.notify();
     info.reset();
+}
+
+void ZipReader::decodeEntry(stream::Input& input, stream::Output& output, const ZipEntry& entry,
+                            const format::zip::LocalHeader& localHeader) {
+    decodeData(input, output, entry, localHeader, expandedSoFar_, nullptr);
+}
+
+// Format notes: the queries come where the entry's own decoding raised
+// them, with the bytes written up to that point, so that a Cancel leaves
+// the partial file it would have left; the final report (the progress
+// output's last, whose answer counts no more) follows the last byte, or
+// the report whose answer abandoned the entry.
+void ZipReader::replayEntry(DecodedEntry& decoded, stream::Output& output, const ZipEntry&) {
+    constexpr std::uint64_t kBlock = 1u << 20;
+    const std::vector<std::uint8_t>& bytes = decoded.bytes;
+    std::uint64_t written = 0;
+    auto writeUpTo = [&](std::uint64_t end) {
+        end = std::min<std::uint64_t>(end, bytes.size());
+        while (written < end) {
+            const auto length = static_cast<std::uint32_t>(std::min(end - written, kBlock));
+            output.write(bytes.data() + written, length);
+            written += length;
+        }
+    };
+    const std::vector<std::uint64_t>& reports = decoded.progress;
+    for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
+        writeUpTo(reports[i]);
+        if (!askProgress(unpacker(), expandedSoFar_ + reports[i])) {
+            // Where the decoding was abandoned, its progress output made its
+            // final report on the way out.
+            askProgress(unpacker(), expandedSoFar_ + reports[i]);
+            throw vellox5::exception::Evacuation("");
+        }
+    }
+    writeUpTo(bytes.size());
+    if (!reports.empty()) askProgress(unpacker(), expandedSoFar_ + reports.back());
+    if (decoded.failure) std::rethrow_exception(decoded.failure);
+}
+
+namespace {
+
+// Keeps the positions an entry's progress output reports.
+class ProgressRecord : public stream::ProgressListener {
+public:
+    explicit ProgressRecord(std::vector<std::uint64_t>* positions) : positions_(positions) {}
+    void notify(const stream::ProgressEvent& event) override { positions_->push_back(event.position); }
+
+private:
+    std::vector<std::uint64_t>* positions_;  // appended to; not owned
+};
+
+}  // namespace
+
+std::unique_ptr<EntryPool> ZipReader::makePool(const std::vector<ZipEntry>& entries, io::random::File& archiveFile) {
+    // Workers read the archive file by position; an input that is not a
+    // file (a test's memory) is decoded on this thread alone.
+    const unsigned jobs = unpacker().jobs() != 0 ? unpacker().jobs() : io::processorCount();
+    if (jobs < 2 || !archiveFile.isOpen()) return nullptr;
+    std::vector<std::uint64_t> sizes;
+    bool any = false;
+    for (const ZipEntry& entry : entries) {
+        const bool pooled = !isFolderName(entry.name) && entry.uncompressedSize <= kPooledEntryLimit;
+        sizes.push_back(pooled ? entry.uncompressedSize : EntryPool::kCommitted);
+        any = any || pooled;
+    }
+    if (!any) return nullptr;
+    return std::make_unique<EntryPool>(jobs - 1, kPoolByteBudget, kPoolEntryBudget, std::move(sizes),
+                                       [this, &entries, &archiveFile](std::size_t index, DecodedEntry& result) {
+                                           decodeAhead(archiveFile, entries[index], result);
+                                       });
+}
+
+// Format notes: the worker reads through an input of its own, at most as
+// large as the entry needs, so that small entries cost small reads.
+void ZipReader::decodeAhead(io::random::File& archiveFile, const ZipEntry& entry, DecodedEntry& result) {
+    constexpr std::uint64_t kSmallest = 4096, kLargest = 65536, kHeaderRoom = 1024;
+    stream::FileInput file(&archiveFile);
+    const auto capacity = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(saturatingSum(entry.compressedSize, kHeaderRoom), kSmallest, kLargest));
+    stream::RandomBufferedInput input(&file, capacity);
+    format::zip::LocalHeader localHeader;
+    try {
+        locateLocalHeader(input, entry, localHeader);
+    } catch (...) {
+        result.beforeOutput = std::current_exception();
+        return;
+    }
+    result.bytes.reserve(entry.uncompressedSize);
+    stream::VectorOutput output(&result.bytes);
+    ProgressRecord reports(&result.progress);
+    try {
+        decodeData(input, output, entry, localHeader, 0, &reports);
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
 }
 
 // Format notes: an encrypted entry's data starts with the 12-byte
@@ -484,16 +592,18 @@ void ZipReader::extractFile(stream::RandomInput& input, const ZipEntry& entry,
 // (the CRC was not known when the header was written), else the high byte
 // of the CRC-32.  The directory's method, flags, sizes and CRC are the
 // ones that count.
-void ZipReader::decodeEntry(stream::Input& input, stream::Output& output, const ZipEntry& entry,
-                            const format::zip::LocalHeader& localHeader) {
+void ZipReader::decodeData(stream::Input& input, stream::Output& output, const ZipEntry& entry,
+                           const format::zip::LocalHeader& localHeader, std::uint64_t base,
+                           stream::ProgressListener* reports) {
     std::unique_ptr<format::zip::EntryDecoder> decoder =
         format::zip::makeEntryDecoder(unpacker(), entry.method, entry.flags);
     if (!decoder) {
         throw vellox5::exception::UnsupportedMethod(
             "zip reader encountered a file with an unsupported compression method");
     }
-    decoder->setRunningTotal(expandedSoFar_);
+    decoder->setRunningTotal(base);
     decoder->setExpectedOutputSize(entry.uncompressedSize);
+    decoder->setProgressReports(reports);
 
     if (entry.flags & format::zip::kFlagEncrypted) {
         decoder->setInputSize(entry.compressedSize - format::zip::kEncryptionHeaderLength);
@@ -509,8 +619,6 @@ void ZipReader::decodeEntry(stream::Input& input, stream::Output& output, const 
         decoder->setInputSize(entry.compressedSize);
         decoder->decode(input, output);
     }
-
-    expandedSoFar_ = decoder->runningTotal();
     if (decoder->crc() != entry.crc32)
         throw vellox5::exception::BadData("CRC mismatch in zip reader; data is invalid");
 }

@@ -18,14 +18,16 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/format_reader.h"
 #include "zip/central_header.h"
 #include "zip/end_header.h"
+#include "zip/entry_pool.h"
 #include "zip/local_header.h"
 #include "zip/zip64_end_header.h"
 
@@ -36,6 +38,7 @@ class File;
 namespace stream {
 class Input;
 class Output;
+class ProgressListener;
 }  // namespace stream
 
 namespace morva5 {
@@ -78,6 +81,12 @@ public:
     static constexpr std::uint32_t kCreateAttempts = 256;
     // How far before the end record a misplaced directory is looked for.
     static constexpr std::uint32_t kDirectorySearchLimit = 16u << 20;
+    // Decoding ahead: entries up to this size are decoded into memory by
+    // the workers, larger ones by the committing thread itself; at most
+    // this many bytes and entries are in flight.
+    static constexpr std::uint64_t kPooledEntryLimit = 4u << 20;
+    static constexpr std::uint64_t kPoolByteBudget = 24u << 20;
+    static constexpr std::size_t kPoolEntryBudget = 256;
 
     ZipReader(Unpacker& unpacker, std::uint32_t startOffset);
 
@@ -101,21 +110,39 @@ private:
     ZipEntry readEntry(stream::Input& input);
     // Reads every central directory entry, refusing the archive at the
     // first one that cannot be extracted, and entries that share data.
-    std::list<ZipEntry> validateEntries(stream::RandomInput& input);
+    std::vector<ZipEntry> validateEntries(stream::RandomInput& input);
+    // The pool that decodes the entries ahead, or none when one thread
+    // decodes (one job, or nothing to share).
+    std::unique_ptr<EntryPool> makePool(const std::vector<ZipEntry>& entries, io::random::File& archiveFile);
+    // A worker's part: the entry's local header found and its data decoded
+    // into memory, the progress recorded.  Touches nothing the committing
+    // thread changes.
+    void decodeAhead(io::random::File& archiveFile, const ZipEntry& entry, DecodedEntry& result);
     // Fills the current FileInfo with an entry about to be refused, so that
     // a front end can name it.
     void describeRefused(const ZipEntry& entry);
-    // Reads the entry's local header at the start offset plus its offset,
-    // or at its offset alone, leaving the input at the entry's data.
+    // Reads the entry's valid local header at the start offset plus its
+    // offset, or at its offset alone, leaving the input at the entry's data.
     void locateLocalHeader(stream::RandomInput& input, const ZipEntry& entry,
-                           format::zip::LocalHeader& localHeader);
+                           format::zip::LocalHeader& localHeader) const;
     void extractFolder(const ZipEntry& entry);
-    void extractFile(stream::RandomInput& input, const ZipEntry& entry,
-                     const format::zip::LocalHeader& localHeader);
-    // Runs the entry's data through the decoder of its method into output,
-    // deciphering it first when it is encrypted, and checks the CRC-32.
+    // Writes one file entry: its name resolved and told, the file created,
+    // filled by fill (which raises the entry's progress queries), closed,
+    // stamped.  A failure deletes the partial file when the listeners agree.
+    void extractFile(const ZipEntry& entry, const std::function<void(stream::Output&)>& fill);
+    // Fills a file from the entry's data on the committing thread.
     void decodeEntry(stream::Input& input, stream::Output& output, const ZipEntry& entry,
                      const format::zip::LocalHeader& localHeader);
+    // Fills a file from what a worker decoded, raising the progress queries
+    // the entry's decoding reported, where it reported them.
+    void replayEntry(DecodedEntry& decoded, stream::Output& output, const ZipEntry& entry);
+    // Runs the entry's data through the decoder of its method into output,
+    // deciphering it first when it is encrypted; checks its size and CRC-32.
+    // Progress counts on from base and goes to the unpacker's progress
+    // query, or to reports when given.  Touches no state of the reader.
+    void decodeData(stream::Input& input, stream::Output& output, const ZipEntry& entry,
+                    const format::zip::LocalHeader& localHeader, std::uint64_t base,
+                    stream::ProgressListener* reports);
 
     std::uint64_t expandedSoFar_ = 0;     // bytes written (or skipped) in this decode
     format::zip::CentralHeader centralHeader_;  // read again for every directory entry
@@ -123,6 +150,7 @@ private:
     DirectoryEnd directoryEnd_;           // what the end records say
     std::uint64_t directoryPosition_ = 0; // input position of the first central header
     std::uint64_t endPosition_ = 0;       // input position of the end record
+    std::uint64_t startOffset_ = 0;       // the archive's start in its file, as scan found it
     // How far behind its stored offset the directory was found by the
     // search; local headers are then also looked for that far behind
     // theirs.  0 when a probe found the directory.

@@ -11,6 +11,7 @@
 
 #include "engine/exceptions.h"
 #include "engine/unpacker.h"
+#include "file_system/file_input.h"
 #include "file_system/file_time.h"
 #include "file_system/random_file.h"
 #include "streams/random_buffered_input.h"
@@ -1005,6 +1006,153 @@ TEST_F(ReaderTest, EveryAlteredByteFailsOrExtractsTheSameFiles) {
 }  // namespace
 
 namespace {
+
+// ------------------------------------------------- decoding ahead
+
+// One extraction of an archive file with a given number of jobs: the event
+// log, what it wrote and how it ended.
+struct Outcome {
+    std::vector<std::string> events;
+    std::map<std::string, std::string> contents;
+    std::string failure;
+};
+
+Outcome extractWithJobs(const Archive& archive, unsigned jobs, const std::string& password,
+                        const std::map<std::string, std::function<bool(std::uint32_t)>>& answers) {
+    TemporaryFolder folder;
+    const fs::path path = folder.path() / "archive.zip";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.bytes.data()), static_cast<std::streamsize>(archive.bytes.size()));
+    const fs::path out = folder.path() / "out";
+    fs::create_directories(out);
+
+    morva5::Unpacker unpacker;
+    unpacker.setJobs(jobs);
+    unpacker.setDestination(out.string());
+    unpacker.setPassword(morva5::WipedString(password));
+    Recorder recorder;
+    recorder.unpacker = &unpacker;
+    recorder.answers = answers;
+    listenToEverything(unpacker, recorder);
+    io::random::File file;
+    file.open(path.string());
+    stream::FileInput inner(&file);
+    stream::RandomBufferedInput input(&inner, 65536);
+    morva5::ZipReader reader(unpacker, 0);
+    Outcome outcome;
+    outcome.failure = failureOf([&] {
+        reader.scan(input, file);
+        reader.decode(input, file);
+    });
+    file.close();
+    outcome.events = recorder.events;
+    for (auto& event : outcome.events) {
+        // Output paths differ by the folder only.
+        for (std::size_t at; (at = event.find(out.string())) != std::string::npos;) event.replace(at, out.string().size(), "OUT");
+    }
+    for (const auto& item : fs::recursive_directory_iterator(out)) {
+        const std::string name = item.path().lexically_relative(out).generic_string();
+        if (item.is_directory()) {
+            outcome.contents[name + "/"] = "";
+        } else {
+            std::ifstream in(item.path(), std::ios::binary);
+            outcome.contents[name] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return outcome;
+}
+
+// Entries of many sizes: tiny, around the progress granule and the 64 KiB
+// buffer, and one beyond what workers decode into memory.
+ArchiveBuilder manyEntries() {
+    ArchiveBuilder builder;
+    builder.add(folder("d"));
+    for (int i = 0; i < 40; ++i) {
+        const std::string data(static_cast<std::size_t>(i * i * 97 % 90000), static_cast<char>('a' + i % 26));
+        builder.add(i % 3 == 0 ? stored("d/s" + std::to_string(i), data) : deflated("d/f" + std::to_string(i), data));
+    }
+    builder.add(deflated("large", std::string(morva5::ZipReader::kPooledEntryLimit + 100, 'L')));
+    builder.add(stored("last", "the end"));
+    return builder;
+}
+
+using Answers = std::map<std::string, std::function<bool(std::uint32_t)>>;
+
+struct AheadCase {
+    const char* name;
+    std::function<Archive()> archive;
+    std::string password;
+    std::function<Answers()> answers;  // fresh for each run: answers may count
+};
+
+class DecodingAhead : public ::testing::TestWithParam<AheadCase> {};
+
+// Workers change nothing one can see: the same events in the same order,
+// the same files, the same failure and the same state after it.
+TEST_P(DecodingAhead, GivesWhatOneThreadGives) {
+    const AheadCase& c = GetParam();
+    const Archive archive = c.archive();
+    const Outcome alone = extractWithJobs(archive, 1, c.password, c.answers());
+    const Outcome ahead = extractWithJobs(archive, 6, c.password, c.answers());
+    EXPECT_EQ(ahead.failure, alone.failure);
+    EXPECT_EQ(ahead.contents, alone.contents);
+    // The first event that differs, with its place, rather than both logs.
+    const auto differs = std::mismatch(alone.events.begin(), alone.events.end(), ahead.events.begin(), ahead.events.end());
+    if (differs.first != alone.events.end() || differs.second != ahead.events.end()) {
+        ADD_FAILURE() << "event " << (differs.first - alone.events.begin()) << ": "
+                      << (differs.first != alone.events.end() ? *differs.first : "(none)") << " alone, "
+                      << (differs.second != ahead.events.end() ? *differs.second : "(none)") << " ahead";
+    }
+    EXPECT_GT(alone.events.size(), 25u);
+}
+
+Archive withAlteredEntry(int index) {
+    Archive archive = manyEntries().build();
+    archive.bytes[archive.localOffsets[index] + 30 + 6] ^= 0x5A;
+    return archive;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodingAhead,
+    ::testing::Values(
+        AheadCase{"allEntries", [] { return manyEntries().build(); }, "", [] { return Answers{}; }},
+        AheadCase{"failureInTheMiddle", [] { return withAlteredEntry(20); }, "", [] { return Answers{}; }},
+        AheadCase{"failureKeptByTheListener", [] { return withAlteredEntry(21); }, "",
+                  [] { return Answers{{"removePartialOutput", [](std::uint32_t) { return false; }}}; }},
+        AheadCase{"localHeaderMissing",
+                  [] {
+                      Archive archive = manyEntries().build();
+                      archive.bytes[archive.localOffsets[15]] = 'Q';
+                      return archive;
+                  },
+                  "", [] { return Answers{}; }},
+        AheadCase{"cancelInTheMiddle", [] { return manyEntries().build(); }, "",
+                  [] {
+                      return Answers{{"progress", [count = 0](std::uint32_t) mutable { return ++count < 25; }}};
+                  }},
+        AheadCase{"skippedEntries", [] { return manyEntries().build(); }, "",
+                  [] { return Answers{{"fileStarting", [](std::uint32_t offset) { return offset % 3 != 0; }}}; }},
+        AheadCase{"encrypted",
+                  [] {
+                      ArchiveBuilder builder = manyEntries();
+                      for (int i = 0; i < 5; ++i) {
+                          EntrySpec e = deflated("secret" + std::to_string(i), std::string(20000 + i, 's'));
+                          e.password = "pw";
+                          builder.add(e);
+                      }
+                      return builder.build();
+                  },
+                  "pw", [] { return Answers{}; }},
+        AheadCase{"wrongPassword",
+                  [] {
+                      ArchiveBuilder builder = manyEntries();
+                      EntrySpec e = stored("secret", "hidden");
+                      e.password = "right";
+                      builder.add(e);
+                      return builder.build();
+                  },
+                  "wrong", [] { return Answers{}; }}),
+    [](const ::testing::TestParamInfo<AheadCase>& info) { return info.param.name; });
 
 // A directory far longer than the 64 KiB buffer: headers straddle its
 // edges, and their signatures still read whole.

@@ -1,0 +1,94 @@
+// morva5::EntryPool: worker threads that decode an archive's entries ahead
+// of the thread that extracts them, in directory order, into memory.
+//
+// Rules of the pool (the only threads of an extraction):
+//
+// - The committing thread is the thread that runs the reader's decode.  It
+//   alone raises events, reads and writes the unpacker's records, resolves
+//   names, creates, writes, stamps and closes files.  It takes the entries'
+//   results in directory order with take().
+// - A worker runs the work function on one entry at a time: the function
+//   may read the archive file (by position, through its own input), the
+//   password and the entries' descriptions, and decode into the result it
+//   is handed; nothing else.  It raises no event and lets nothing escape:
+//   every failure is kept in the result, for the committing thread to
+//   raise when it reaches that entry, after the entries before it.
+// - Workers take entries in directory order, skipping those the pool does
+//   not handle (sized kCommitted: folders and entries too large for
+//   memory, which the committing thread decodes itself).  An entry is taken
+//   only while the declared sizes of the entries taken and not yet handed
+//   over stay within the byte budget (one entry is always allowed) and
+//   fewer than the entry budget are in flight, so memory stays bounded.
+// - A failure or a cancel on the committing thread ends the pool by its
+//   destruction: workers finish the entry in hand, take no other, and are
+//   joined; their results are dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "file_system/threads.h"
+
+namespace morva5 {
+
+// What a worker made of one file entry.
+struct DecodedEntry {
+    // A failure before the entry's output was begun (its local header not
+    // found or not valid); nothing else is set then.
+    std::exception_ptr beforeOutput;
+    // The decoded bytes: all of them, or those written before a failure.
+    std::vector<std::uint8_t> bytes;
+    // The positions the entry's progress output reported, in order, the
+    // final report (made however the decoding ended) last.
+    std::vector<std::uint64_t> progress;
+    // The decoding's failure (data, size, CRC-32, password), after bytes.
+    std::exception_ptr failure;
+};
+
+class EntryPool {
+public:
+    // Size of an entry the pool leaves to the committing thread.
+    static constexpr std::uint64_t kCommitted = ~std::uint64_t{0};
+
+    using Work = std::function<void(std::size_t index, DecodedEntry& result)>;
+
+    // sizes: each entry's declared size in memory, or kCommitted.  The
+    // workers start at once.
+    EntryPool(unsigned workers, std::uint64_t byteBudget, std::size_t entryBudget, std::vector<std::uint64_t> sizes,
+              Work work);
+    // Stops the workers and joins them.
+    ~EntryPool();
+    EntryPool(const EntryPool&) = delete;
+    EntryPool& operator=(const EntryPool&) = delete;
+
+    bool handles(std::size_t index) const { return sizes_[index] != kCommitted; }
+    // Waits until the entry is decoded and hands its result over; entries
+    // are taken in directory order.
+    DecodedEntry take(std::size_t index);
+
+private:
+    // A worker's loop: the next entry the budgets allow, until none is left
+    // or the pool stops.
+    void serve();
+
+    const std::uint64_t byteBudget_;
+    const std::size_t entryBudget_;
+    const std::vector<std::uint64_t> sizes_;
+    const Work work_;
+
+    io::Mutex mutex_;          // guards everything below
+    io::Condition changed_;    // an entry was taken, finished or handed over, or the pool stops
+    std::size_t next_ = 0;     // the first entry no worker has taken
+    std::uint64_t bytesInFlight_ = 0;    // declared sizes of entries taken and not handed over
+    std::size_t entriesInFlight_ = 0;    // their number
+    std::vector<std::unique_ptr<DecodedEntry>> finished_;  // by index, until handed over
+    bool stopping_ = false;
+
+    std::vector<std::unique_ptr<io::Thread>> workers_;  // last: they start when all else is ready
+};
+
+}  // namespace morva5
