@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -G Ninja -S . -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all native windows sanitize test deps fuzz demo screenshots
+.PHONY: all native windows sanitize test deps fuzz demo screenshots bench
 
 all: native windows
 
@@ -35,6 +35,17 @@ demo: all
 # The four dialogs and a failure message box, under Xvfb, as docs/*.png.
 screenshots: windows
 	@python3 front_end/demo/screenshots.py $(BUILD) docs
+
+# Speed: every benchmark program (in process: our decoders and CRC-32
+# against libdeflate and zlib on the same data), then the whole programs
+# against unzip, bsdtar and 7-Zip, and under Wine against a program that
+# only writes the files (benchmarks/whole_program/compare.py).
+BENCH_RUNS ?= 5
+bench: deps
+	@scripts/install-deps --bench
+	@$(MAKE) --no-print-directory all
+	@for program in $(BUILD)/native/bin/*_benchmark; do $$program --benchmark_min_time=0.3; done
+	@python3 benchmarks/whole_program/compare.py $(BUILD) --runs $(BENCH_RUNS)
 
 # libFuzzer runs (clang, with AddressSanitizer and UBSan) over the whole
 # extraction and over each decompressor, FUZZ_SECONDS each; the archive

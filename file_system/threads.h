@@ -50,6 +50,7 @@ public:
     // Releases the lock's mutex while waiting; wakes up (also spuriously)
     // holding it again.  Callers wait in a loop over their condition.
     void wait(Lock& lock);
+    void notifyOne();
     void notifyAll();
 
 private:

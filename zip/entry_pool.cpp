@@ -8,7 +8,7 @@ EntryPool::EntryPool(unsigned workers, std::uint64_t byteBudget, std::size_t ent
       entryBudget_(entryBudget),
       sizes_(std::move(sizes)),
       work_(std::move(work)),
-      finished_(sizes_.size()) {
+      results_(sizes_.size()) {
     for (unsigned i = 0; i < workers; ++i) workers_.push_back(std::make_unique<io::Thread>([this] { serve(); }));
 }
 
@@ -17,7 +17,7 @@ EntryPool::~EntryPool() {
         io::Lock lock(mutex_);
         stopping_ = true;
     }
-    changed_.notifyAll();
+    workable_.notifyAll();
     workers_.clear();  // joins them
 }
 
@@ -30,12 +30,14 @@ void EntryPool::serve() {
         const bool fits = entriesInFlight_ == 0 || (entriesInFlight_ < entryBudget_ && bytesInFlight_ <= byteBudget_ &&
                                                     size <= byteBudget_ - bytesInFlight_);
         if (!fits) {
-            changed_.wait(lock);
+            workable_.wait(lock);
             continue;
         }
         const std::size_t index = next_++;
         bytesInFlight_ += size;
         ++entriesInFlight_;
+        // Another worker may find room for the next entry too.
+        workable_.notifyOne();
         auto result = std::make_unique<DecodedEntry>();
         mutex_.unlock();
         try {
@@ -44,19 +46,20 @@ void EntryPool::serve() {
             result->failure = std::current_exception();
         }
         mutex_.lock();
-        finished_[index] = std::move(result);
-        changed_.notifyAll();
+        results_[index] = std::move(result);
+        if (index == awaited_) finished_.notifyOne();
     }
 }
 
 DecodedEntry EntryPool::take(std::size_t index) {
     io::Lock lock(mutex_);
-    while (!finished_[index]) changed_.wait(lock);
-    DecodedEntry result = std::move(*finished_[index]);
-    finished_[index].reset();
+    awaited_ = index;
+    while (!results_[index]) finished_.wait(lock);
+    DecodedEntry result = std::move(*results_[index]);
+    results_[index].reset();
     bytesInFlight_ -= sizes_[index];
     --entriesInFlight_;
-    changed_.notifyAll();
+    workable_.notifyOne();
     return result;
 }
 

@@ -22,6 +22,11 @@
 // - A failure or a cancel on the committing thread ends the pool by its
 //   destruction: workers finish the entry in hand, take no other, and are
 //   joined; their results are dropped.
+// - Waking is targeted, for entries of a few bytes cost little to decode:
+//   a handover wakes one waiting worker (it frees room for about one
+//   entry), a worker that takes an entry wakes the next (there may be room
+//   for more), and a worker wakes the committing thread only when it
+//   finished the entry that thread waits for.
 #pragma once
 
 #include <cstddef>
@@ -80,12 +85,14 @@ private:
     const std::vector<std::uint64_t> sizes_;
     const Work work_;
 
-    io::Mutex mutex_;          // guards everything below
-    io::Condition changed_;    // an entry was taken, finished or handed over, or the pool stops
+    io::Mutex mutex_;           // guards everything below
+    io::Condition workable_;    // for workers: an entry was handed over, or the pool stops
+    io::Condition finished_;    // for the committing thread: an entry was finished
+    std::size_t awaited_ = 0;   // the entry the committing thread waits for, when it waits
     std::size_t next_ = 0;     // the first entry no worker has taken
     std::uint64_t bytesInFlight_ = 0;    // declared sizes of entries taken and not handed over
     std::size_t entriesInFlight_ = 0;    // their number
-    std::vector<std::unique_ptr<DecodedEntry>> finished_;  // by index, until handed over
+    std::vector<std::unique_ptr<DecodedEntry>> results_;  // by index, finished and not yet handed over
     bool stopping_ = false;
 
     std::vector<std::unique_ptr<io::Thread>> workers_;  // last: they start when all else is ready

@@ -24,6 +24,7 @@ struct Condition::Native {
 Condition::Condition() : native_(std::make_unique<Native>()) {}
 Condition::~Condition() { pthread_cond_destroy(&native_->condition); }
 void Condition::wait(Lock& lock) { pthread_cond_wait(&native_->condition, &lock.mutex().native_->mutex); }
+void Condition::notifyOne() { pthread_cond_signal(&native_->condition); }
 void Condition::notifyAll() { pthread_cond_broadcast(&native_->condition); }
 
 struct Thread::Native {

@@ -27,6 +27,7 @@ Condition::~Condition() = default;
 void Condition::wait(Lock& lock) {
     SleepConditionVariableSRW(&native_->condition, &lock.mutex().native_->lock, INFINITE, 0);
 }
+void Condition::notifyOne() { WakeConditionVariable(&native_->condition); }
 void Condition::notifyAll() { WakeAllConditionVariable(&native_->condition); }
 
 struct Thread::Native {

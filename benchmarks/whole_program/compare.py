@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""The whole-program comparison of make bench: the self-extractor against
+Info-ZIP unzip, bsdtar and 7-Zip on generated corpora, and under Wine
+against a program that does only the file calls.
+
+  compare.py BUILD [--runs N]
+
+Corpora (made once below BUILD/bench): a mixed tree (the system's C headers
+and random data, zip -9), 20,000 small files, one large file.  Every tool
+extracts into a fresh folder on the same file system; runs are interleaved
+and each tool's median wall time is printed with our ratio to the best peer.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+import zipfile
+
+MARKER = bytes.fromhex("9AC189E7330E26C61670D84CB154F5107EFB24DABD4C11800ABAAAF250C428D7")
+
+
+def make_mixed(folder):
+    """The system's C headers and 64 files of random data, 1 MiB each."""
+    source = os.path.join(folder, "mixed")
+    shutil.copytree("/usr/include", os.path.join(source, "include"), symlinks=False,
+                    ignore_dangling_symlinks=True)
+    rng = random.Random(1)
+    os.makedirs(os.path.join(source, "random"))
+    for i in range(64):
+        with open(os.path.join(source, "random", "r%02d.bin" % i), "wb") as f:
+            f.write(rng.randbytes(1 << 20))
+    return source
+
+
+def make_small(folder):
+    source = os.path.join(folder, "small")
+    rng = random.Random(2)
+    words = [b"alpha", b"beta", b"gamma", b"delta", b"epsilon", b"zeta", b"eta", b"theta"]
+    for i in range(20000):
+        path = os.path.join(source, "d%02d" % (i % 100), "f%05d.txt" % i)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(b" ".join(rng.choice(words) for _ in range(rng.randrange(50, 800))))
+    return source
+
+
+def make_large(folder):
+    """256 MiB: text-like data with some randomness, so that it deflates
+    at a realistic ratio."""
+    source = os.path.join(folder, "large")
+    os.makedirs(source)
+    rng = random.Random(3)
+    chunk = b"".join(b"line %d of a log file, value %d\n" % (i, rng.randrange(1 << 30)) for i in range(40000))
+    with open(os.path.join(source, "large.log"), "wb") as f:
+        written = 0
+        while written < 256 << 20:
+            piece = chunk[:min(len(chunk), (256 << 20) - written)]
+            f.write(piece)
+            written += len(piece)
+    return source
+
+
+CORPORA = [("mixed tree", make_mixed), ("20,000 small files", make_small), ("one large file", make_large)]
+
+
+def corpus_archive(bench, name, make):
+    archive = os.path.join(bench, name.replace(" ", "_").replace(",", "") + ".zip")
+    if not os.path.exists(archive):
+        scratch = os.path.join(bench, "source")
+        shutil.rmtree(scratch, ignore_errors=True)
+        source = make(scratch)
+        subprocess.run(["zip", "-q", "-r", "-9", os.path.abspath(archive) + ".part", "."], cwd=source, check=True)
+        os.replace(archive + ".part", archive)
+        shutil.rmtree(scratch)
+    return archive
+
+
+def listing(archive, path):
+    """The minimal writer's list: size and name of every entry."""
+    with zipfile.ZipFile(archive) as z, open(path, "w", encoding="utf-8") as f:
+        for info in z.infolist():
+            f.write("%d\t%s\n" % (info.file_size, info.filename))
+    return path
+
+
+def self_extractor(stub, archive, output):
+    with open(stub, "rb") as f:
+        image = f.read()
+    with open(archive, "rb") as f:
+        data = f.read()
+    with open(output, "wb") as f:
+        f.write(image + bytes(-len(image) % 512) + MARKER + data)
+    os.chmod(output, 0o755)
+    return output
+
+
+def timed(command, cwd, env=None):
+    start = time.perf_counter()
+    subprocess.run(command, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    return time.perf_counter() - start
+
+
+def compare(rows, runs, work):
+    """rows: [(label, command builder taking the output folder)]; returns
+    the median seconds of each, from interleaved runs."""
+    times = {label: [] for label, _ in rows}
+    for _ in range(runs):
+        for label, command in rows:
+            out = os.path.join(work, "out")
+            shutil.rmtree(out, ignore_errors=True)
+            os.makedirs(out)
+            argv, env = command(out)
+            times[label].append(timed(argv, out, env))
+    shutil.rmtree(os.path.join(work, "out"), ignore_errors=True)
+    return {label: statistics.median(values) for label, values in times.items()}
+
+
+def report(title, medians, ours, peers):
+    best = min(peers, key=lambda label: medians[label])
+    print("== %s" % title)
+    for label, seconds in medians.items():
+        print("  %-34s %8.3f s" % (label, seconds))
+    print("  %-34s %8.2fx %s" % ("ours / best peer", medians[ours] / medians[best], best))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    bench = os.path.join(build, "bench")
+    os.makedirs(bench, exist_ok=True)
+    native_stub = os.path.join(build, "native", "bin", "sfx-stub")
+    windows_stub = os.path.join(build, "windows", "bin", "sfx-stub.exe")
+    writer = os.path.join(build, "windows", "bin", "minimal-writer.exe")
+    wine = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-run")
+    env = dict(os.environ, WINEPREFIX=os.path.join(bench, "wine"))
+    print("%d processors; medians of %d interleaved runs" % (os.cpu_count(), args.runs))
+    try:
+        for name, make in CORPORA:
+            archive = corpus_archive(bench, name, make)
+            sfx = self_extractor(native_stub, archive, os.path.join(bench, "sfx.run"))
+            rows = [("ours (sfx-stub -q)", lambda out: ([sfx, "-q"], None)),
+                    ("ours, one job (sfx-unpack --jobs 1)",
+                     lambda out: ([os.path.join(build, "native", "bin", "sfx-unpack"), "--jobs", "1", archive, out],
+                                  None)),
+                    ("unzip -qq", lambda out: (["unzip", "-qq", archive, "-d", out], None)),
+                    ("bsdtar -xf", lambda out: (["bsdtar", "-xf", archive, "-C", out], None)),
+                    ("7z x", lambda out: (["7z", "x", "-y", "-bd", "-o" + out, archive], None))]
+            medians = compare(rows, args.runs, bench)
+            report(name + " (native)", medians, "ours (sfx-stub -q)", ["unzip -qq", "bsdtar -xf", "7z x"])
+            if os.path.exists(windows_stub) and os.path.exists(writer):
+                exe = self_extractor(windows_stub, archive, os.path.join(bench, "sfx.exe"))
+                files = listing(archive, os.path.join(bench, "files.txt"))
+                rows = [("ours under Wine (sfx-stub.exe -q)", lambda out: ([wine, exe, "-q"], env)),
+                        ("minimal Win32 writer under Wine", lambda out: ([wine, writer, files], env))]
+                if name == "one large file":
+                    rows.append(("ours native (sfx-stub -q)", lambda out: ([sfx, "-q"], None)))
+                medians = compare(rows, args.runs, bench)
+                report(name + " (Wine)", medians, "ours under Wine (sfx-stub.exe -q)",
+                       [label for label, _ in rows[1:]])
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        shutil.rmtree(os.path.join(bench, "wine"), ignore_errors=True)
+        for leftover in ("sfx.run", "sfx.exe", "files.txt"):
+            if os.path.exists(os.path.join(bench, leftover)):
+                os.remove(os.path.join(bench, leftover))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
