@@ -82,6 +82,7 @@ bool namesNoPlace(const std::string& component) {
 void FormatReader::beginOutput() {
     topLevelNames_.clear();
     folderPermissions_.clear();
+    folders_.reset();
     unpacker_->settleDestination();
     destination_ = unpacker_->destination();
     io::Path::absoluteName(destination_);
@@ -148,9 +149,71 @@ void FormatReader::fixName(std::string& name, bool changedBefore) {
     if (changed) unpacker_->events().outputNameChanged.notify(name.c_str());
 }
 
+bool FormatReader::componentsBelowDestination(const std::string& path, std::vector<std::string>& components) const {
+    if (path.size() <= destination_.size() || path.compare(0, destination_.size(), destination_) != 0) return false;
+    components.assign(1, std::string());
+    for (std::size_t at = destination_.size(); at < path.size(); ++at) {
+        if (path[at] == kSeparator) {
+            components.emplace_back();
+        } else {
+            components.back() += path[at];
+        }
+    }
+    for (const std::string& component : components) {
+        if (component.empty() || component == "." || component == "..") return false;
+    }
+    return true;
+}
+
+OutputFolders& FormatReader::folders() {
+    if (!folders_) folders_ = std::make_unique<OutputFolders>(destination_);
+    return *folders_;
+}
+
+namespace {
+
+std::string pathOf(const std::string& destination, const std::vector<std::string>& components) {
+    std::string path = destination;
+    for (std::size_t i = 0; i < components.size(); ++i) path += (i == 0 ? "" : std::string(1, kSeparator)) + components[i];
+    return path;
+}
+
+}  // namespace
+
+// Format notes: a name that is taken is found by the exclusive creation
+// itself, which never empties nor follows anything: the next numbered
+// variant is tried until one is free.
 void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint32_t attempts) {
+    if (attempts == 0) {
+        throw vellox5::exception::Output("cannot create an output file in morva5::FormatReader::createOutputFile()");
+    }
+    const bool madeSafe = !madeSafe_.empty() && name == madeSafe_;
+    std::vector<std::string> components;
+    if (!componentsBelowDestination(name, components)) {
+        createOutputFileByName(file, name, attempts, madeSafe);
+        return;
+    }
+    const std::string wanted = components.back();
+    components.pop_back();
+    bool renamed = madeSafe;
+    const io::platform::Handle folder = folders().folder(components, renamed);
+    components.push_back(wanted);
+    for (int number = 0;; ++number) {
+        if (number > kVariants) {
+            throw io::Exception("io::Path::makeUnique() cannot resolve name conflict for " + pathOf(destination_, components));
+        }
+        components.back() = number == 0 ? wanted : io::Path::numberedVariant(wanted, number);
+        const std::string path = pathOf(destination_, components);
+        if (file.createIn(folder, components.back(), path) == io::platform::Creation::made) {
+            name = path;
+            if (renamed || number != 0) unpacker_->events().outputNameChanged.notify(name.c_str());
+            return;
+        }
+    }
+}
+
+void FormatReader::createOutputFileByName(io::File& file, std::string& name, std::uint32_t attempts, bool madeSafe) {
     const std::string wanted = name;
-    const bool madeSafe = !madeSafe_.empty() && wanted == madeSafe_;
     for (std::uint32_t attempt = 0;; ++attempt) {
         if (attempt >= attempts) {
             throw vellox5::exception::Output(
@@ -181,6 +244,15 @@ void FormatReader::createOutputFolder(std::string& name, std::uint32_t attempts)
             "cannot create an output file in morva5::FormatReader::createOutputFolder()");
     }
     const bool madeSafe = !madeSafe_.empty() && name == madeSafe_;
+    std::vector<std::string> components;
+    if (componentsBelowDestination(name, components)) {
+        folders().freshFolder(components);
+        const std::string path = pathOf(destination_, components);
+        const bool changed = madeSafe || path != name;
+        name = path;
+        if (changed) unpacker_->events().outputNameChanged.notify(name.c_str());
+        return;
+    }
     fixName(name, madeSafe);
     try {
         io::Path::createFolder(name);
@@ -193,19 +265,29 @@ void FormatReader::createOutputFolder(std::string& name, std::uint32_t attempts)
 
 namespace morva5 {
 
-void FormatReader::setOutputPermissions(const std::string& path, std::uint32_t mode) {
-    io::platform::setPermissions(path, mode & ~io::platform::creationMask());
+void FormatReader::setOutputPermissions(io::File& file, std::uint32_t mode) {
+    file.setPermissions(mode & ~io::platform::creationMask());
 }
 
 void FormatReader::deferFolderPermissions(const std::string& path, std::uint32_t mode) {
     folderPermissions_.emplace_back(path, mode);
 }
 
+// Format notes: each folder is reached through the held folders, link by
+// link refused, not by its path.
 void FormatReader::finishOutput() {
     for (auto folder = folderPermissions_.rbegin(); folder != folderPermissions_.rend(); ++folder) {
-        setOutputPermissions(folder->first, folder->second);
+        std::vector<std::string> components;
+        const std::uint32_t mode = folder->second & ~io::platform::creationMask();
+        if (componentsBelowDestination(folder->first, components)) {
+            bool renamed = false;
+            io::platform::setOpenFilePermissions(folders().folder(components, renamed), mode);
+        } else {
+            io::platform::setPermissions(folder->first, mode);
+        }
     }
     folderPermissions_.clear();
+    folders_.reset();
 }
 
 }  // namespace morva5

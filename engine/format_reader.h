@@ -10,9 +10,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/output_folders.h"
 
 namespace io {
 class File;
@@ -56,17 +59,18 @@ public:
     // "/" or "\\" between components; a folder entry without its final
     // slash); empty when nothing of the name remains to be created.
     std::string resolveOutputName(const std::string& entryName);
-    // Creates file at name (cleaned, made unique, shortened), retrying up to
-    // attempts times; name then holds the path created.  The folders above
-    // it are made as needed.
+    // Creates file at name, or at its first free numbered variant, with the
+    // folders above it as needed; name then holds the path created.  Below
+    // the destination this goes through held folders (OutputFolders);
+    // elsewhere (a listener's choice) by name, tried up to attempts times.
     void createOutputFile(io::File& file, std::string& name, std::uint32_t attempts);
-    // Creates the folder name (cleaned, made unique, shortened) with every
-    // missing folder above it; name then holds the path created.
+    // Creates the folder name fresh (a numbered variant when it is taken)
+    // with every missing folder above it; name then holds the path created.
     void createOutputFolder(std::string& name, std::uint32_t attempts);
 
-    // Gives a file just written the permission bits its archive stored
-    // (read, write, execute; less the process's creation mask).
-    void setOutputPermissions(const std::string& path, std::uint32_t mode);
+    // Gives an open file just written the permission bits its archive
+    // stored (read, write, execute; less the process's creation mask).
+    void setOutputPermissions(io::File& file, std::uint32_t mode);
     // The same for a folder, done by finishOutput: a folder without write
     // permission must not keep its own entries out.
     void deferFolderPermissions(const std::string& path, std::uint32_t mode);
@@ -82,6 +86,12 @@ private:
     // outputNameChanged listeners when that, or the making safe of the
     // entry's components that produced it, changed it.
     void fixName(std::string& name, bool changedBefore);
+    // The components of a path below the destination; false for any other.
+    bool componentsBelowDestination(const std::string& path, std::vector<std::string>& components) const;
+    OutputFolders& folders();
+    // createOutputFile for a name outside the destination: name fixing,
+    // the folders made by name, the exclusive creation retried.
+    void createOutputFileByName(io::File& file, std::string& name, std::uint32_t attempts, bool madeSafe);
     // The top-level path to use for top, the destination path of an entry's
     // first component.
     std::string topLevelPath(const std::string& top);
@@ -99,6 +109,8 @@ private:
     // Folders and the permissions they get when the pass ends, in the order
     // they were made (parents first).
     std::vector<std::pair<std::string, std::uint32_t>> folderPermissions_;
+    // The held output folders of this pass, made when the first output is.
+    std::unique_ptr<OutputFolders> folders_;
 };
 
 }  // namespace morva5

@@ -21,6 +21,7 @@ File::~File() {
 
 void File::openAs(const std::string& name, platform::OpenMode mode) {
     if (!name.empty()) name_ = name;
+    folder_ = platform::kNoHandle;
     // Nothing opens a file twice; should it happen, the old handle goes.
     if (isOpen()) {
         platform::closeFile(handle_);
@@ -42,6 +43,18 @@ void File::openAs(const std::string& name, platform::OpenMode mode) {
 void File::create(const std::string& name) { openAs(name, platform::OpenMode::create); }
 
 void File::createNew(const std::string& name) { openAs(name, platform::OpenMode::createNew); }
+
+platform::Creation File::createIn(platform::Handle folder, const std::string& component, const std::string& name) {
+    if (isOpen()) close();
+    name_ = name;
+    const platform::Creation result = platform::createFileIn(folder, component, handle_);
+    if (result == platform::Creation::failed) throw OutputException("io::File::create() cannot create " + name_);
+    if (result == platform::Creation::made) {
+        folder_ = folder;
+        component_ = component;
+    }
+    return result;
+}
 
 void File::open(const std::string& name) { openAs(name, platform::OpenMode::read); }
 
@@ -97,9 +110,20 @@ void File::resize(std::uint64_t size) {
 
 bool File::unlink(bool throwOnFailure) {
     close();
-    if (platform::deleteFile(name_)) return true;
+    // Through the folder it was made in, never by a path that another
+    // program may have redirected meanwhile.
+    const bool deleted = folder_ != platform::kNoHandle ? platform::deleteFileIn(folder_, component_)
+                                                        : platform::deleteFile(name_);
+    if (deleted) return true;
     if (throwOnFailure) throw Exception("io::File::unlink() cannot delete " + name_);
     return false;
 }
+
+bool File::setModificationFileTime(std::uint64_t time) {
+    if (!isOpen()) return Node::setModificationFileTime(time);
+    return platform::setOpenFileTime(handle_, platform::TimeKind::modification, time);
+}
+
+bool File::setPermissions(std::uint32_t mode) { return isOpen() && platform::setOpenFilePermissions(handle_, mode); }
 
 }  // namespace io

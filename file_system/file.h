@@ -27,6 +27,11 @@ public:
     // that a name is free and creating it are one step, so a file that
     // appears in between is never emptied.  Fails like create.
     virtual void createNew(const std::string& name);
+    // Like createNew, as the file component of the held folder folder
+    // (io::platform's output through held folders); name is the whole path,
+    // for messages.  Returns whether it was made, or the name is taken;
+    // other failures raise.  The file is then deleted through its folder.
+    platform::Creation createIn(platform::Handle folder, const std::string& component, const std::string& name);
     // Opens an existing file for reading; others may read and write it.
     virtual void open(const std::string& name);
     // Opens an existing file for reading and writing; others may read it.
@@ -46,15 +51,26 @@ public:
     // Grows the file up to size by writing the filler byte 0xBC at the
     // current position, one byte per write; refuses to go back.
     virtual void resize(std::uint64_t size);
-    // Closes the file and deletes it by name.  A failed delete returns false,
-    // or raises when throwOnFailure.
+    // Closes the file and deletes it: in its held folder when it was made
+    // there, else by name.  A failed delete returns false, or raises when
+    // throwOnFailure.
     virtual bool unlink(bool throwOnFailure);
+    // While the file is open, its modification time is set through its
+    // handle; closed, by name.
+    bool setModificationFileTime(std::uint64_t time) override;
+    // Read, write and execute bits, through the open file's handle.
+    bool setPermissions(std::uint32_t mode);
 
     bool isOpen() const { return handle_ != platform::kNoHandle; }
 
 protected:
     // The handle of the open file, or kNoHandle when closed.
     platform::Handle handle_ = platform::kNoHandle;
+    // The held folder the file was made in and its name there, for
+    // deleting it; kNoHandle for a file opened by path.  Borrowed: the
+    // folder stays held while the file's entry is written.
+    platform::Handle folder_ = platform::kNoHandle;
+    std::string component_;
 
 private:
     void openAs(const std::string& name, platform::OpenMode mode);

@@ -79,14 +79,10 @@ bool Path::makeUnique(std::string& name, int count) {
     if (!exists(name)) return false;
     PathParts parts(name);
     const std::string prefix = folderPrefix(name, parts);
-    const std::string base = parts.base();
-    const std::string extension = parts.extension();
+    const std::string component = parts.base() + parts.extension();
     std::string candidate = name;
     for (int i = 1; i <= count; ++i) {
-        const std::string suffix = "_" + std::to_string(i) + extension;
-        const std::size_t need = utf8::units(suffix);
-        const std::size_t room = platform::kLongestComponent > need ? platform::kLongestComponent - need : 0;
-        candidate = prefix + base.substr(0, utf8::prefixWithin(base, room)) + suffix;
+        candidate = prefix + numberedVariant(component, i);
         if (!exists(candidate)) {
             name = candidate;
             return true;
@@ -94,6 +90,15 @@ bool Path::makeUnique(std::string& name, int count) {
     }
     name = candidate;
     throw Exception("io::Path::makeUnique() cannot resolve name conflict for " + candidate);
+}
+
+std::string Path::numberedVariant(const std::string& component, int number) {
+    const std::size_t dot = component.rfind('.');
+    const std::string base = dot == std::string::npos ? component : component.substr(0, dot);
+    const std::string suffix = "_" + std::to_string(number) + (dot == std::string::npos ? "" : component.substr(dot));
+    const std::size_t need = utf8::units(suffix);
+    const std::size_t room = platform::kLongestComponent > need ? platform::kLongestComponent - need : 0;
+    return base.substr(0, utf8::prefixWithin(base, room)) + suffix;
 }
 
 bool Path::shorten(std::string& component, std::size_t limit) {

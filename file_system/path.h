@@ -29,9 +29,11 @@ public:
     // folder).
     static void absoluteName(std::string& name);
     // When the name exists, replaces it by the first free one of
-    // folder\base_1.ext ... folder\base_count.ext, the base cut where the
-    // suffix would make the last component too long; true when it did.
+    // folder\base_1.ext ... folder\base_count.ext; true when it did.
     static bool makeUnique(std::string& name, int count);
+    // The numbered variant of a component: base_number.ext, the base cut
+    // where the suffix would make the component too long for the system.
+    static std::string numberedVariant(const std::string& component, int number);
     // Shortens one component longer than limit to limit, keeping its
     // extension where the base name leaves room; true when it shortened it.
     static bool shorten(std::string& component, std::size_t limit);

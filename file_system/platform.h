@@ -123,6 +123,41 @@ bool statTime(const std::string& name, TimeKind kind, std::uint32_t& seconds);
 // seconds since 1970.
 bool setStatTimes(const std::string& name, std::uint32_t seconds);
 
+// --------------------------------------------- output through held folders
+//
+// Output goes into folders held open while entries are written below them,
+// each named relative to its parent's handle: a folder that another
+// program renames or replaces by a link meanwhile cannot redirect what is
+// written.  POSIX holds O_DIRECTORY descriptors and never follows a link
+// below the destination; Win32 holds folder handles with DELETE access and
+// without FILE_SHARE_DELETE (so that no Windows program can rename them)
+// and creates relative to them (NtCreateFile with a root directory).  The
+// names below a held folder are single components.
+
+enum class Creation {
+    made,    // created, and opened
+    exists,  // the name is taken (by anything: file, folder, link); nothing opened
+    failed,  // refused for another reason
+};
+
+// Opens the folder at path (the destination: the user's, links followed).
+Handle openFolder(const std::string& path);
+// Makes the folder name inside parent and opens it.
+Creation makeFolderIn(Handle parent, const std::string& name, Handle& folder);
+// Opens the folder name inside parent; kNoHandle when it is no folder (a
+// link to one counts as none).
+Handle openFolderIn(Handle parent, const std::string& name);
+bool closeFolder(Handle folder);
+// Creates the file name inside folder, only where the name is free, for
+// reading and writing, exclusive.
+Creation createFileIn(Handle folder, const std::string& name, Handle& file);
+// Deletes the file name inside folder (Win32: through a handle opened
+// relative to the folder, with the file's delete disposition).
+bool deleteFileIn(Handle folder, const std::string& name);
+// The same as setFileTime and setPermissions, on an open file.
+bool setOpenFileTime(Handle file, TimeKind kind, std::uint64_t time);
+bool setOpenFilePermissions(Handle file, std::uint32_t mode);
+
 // ------------------------------------------------------ folders, names
 
 // Creates one folder; its parent must exist.

@@ -439,10 +439,10 @@ void ZipReader::extractFolder(const ZipEntry& entry) {
     if (!askProgress(unpacker(), expandedSoFar_)) throw vellox5::exception::Evacuation("");
 }
 
-// Format notes: the file is closed before its time is set, since the time
-// is set by name and the open file admits nobody else; a failure up to and
-// including the close counts as a failure of the file, which the
-// removePartialOutput listeners may let stay or have deleted.
+// Format notes: the time and the permissions are set through the open
+// file, then it is closed; a failure up to and including the close counts
+// as a failure of the file, which the removePartialOutput listeners may
+// let stay or have deleted.
 void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stream::Output&)>& fill) {
     Events& events = unpacker().events();
     FileInfo& info = unpacker().file();
@@ -472,6 +472,10 @@ void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stre
     try {
         stream::FileOutput output(&file);
         fill(output);
+        // Through the open file: by name it could reach another file now.
+        if (modified) file.setModificationFileTime(*modified);
+        if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
+            setOutputPermissions(file, *permissions);
         file.close();
     } catch (...) {
         try {
@@ -482,9 +486,6 @@ void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stre
         throw;
     }
     expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
-    if (modified) file.setModificationFileTime(*modified);
-    if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
-        setOutputPermissions(path, *permissions);
 
     events.fileFinished.notify();
     info.reset();

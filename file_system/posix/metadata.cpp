@@ -109,6 +109,19 @@ bool setFileTime(const std::string& name, TimeKind kind, std::uint64_t time) {
     return ::utimensat(AT_FDCWD, name.c_str(), times, 0) == 0;
 }
 
+bool setOpenFileTime(Handle file, TimeKind kind, std::uint64_t time) {
+    if (kind == TimeKind::creation) return false;
+    struct timespec times[2];  // access, modification
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_nsec = UTIME_OMIT;
+    times[kind == TimeKind::access ? 0 : 1] = toTimespec(time);
+    return ::futimens(static_cast<int>(file), times) == 0;
+}
+
+bool setOpenFilePermissions(Handle file, std::uint32_t mode) {
+    return ::fchmod(static_cast<int>(file), static_cast<mode_t>(mode & 0777)) == 0;
+}
+
 bool statTime(const std::string& name, TimeKind kind, std::uint32_t& seconds) {
     // stat's st_ctime is the time of the last status change on POSIX, not a
     // creation time; only statx's birth time will do for that.

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "engine/exceptions.h"
@@ -331,8 +334,12 @@ TEST_F(OutputCreation, CutComponentThatIsTakenGetsAFreeVariantWithinTheLimit) {
 // ends, so that a folder without write permission still takes its entries.
 TEST_F(OutputCreation, PermissionsLessTheCreationMaskFoldersLast) {
     const std::uint32_t mask = io::platform::creationMask();
-    const std::string tool = extractFile("bin/tool", "#!/bin/sh");
-    reader.setOutputPermissions(tool, 0755);
+    std::string tool = reader.resolveOutputName("bin/tool");
+    {
+        io::File file;
+        reader.createOutputFile(file, tool, 256);
+        reader.setOutputPermissions(file, 0755);
+    }
     const std::string locked = extractFolder("locked");
     reader.deferFolderPermissions(locked, 0555);
     const std::string inside = extractFile("locked/inside.txt", "in");
@@ -370,21 +377,59 @@ TEST_F(OutputCreation, FolderWithZeroAttemptsFailsAtOnce) {
     EXPECT_FALSE(io::Path::exists(under("docs")));
 }
 
-TEST_F(OutputCreation, FolderThatCannotBeMadeFailsWithTheFileSystemMessage) {
+// A name taken by anything this extraction did not make is a conflict:
+// the folder that is needed takes a numbered variant.
+TEST_F(OutputCreation, FileInTheWayOfAFolderGivesItANumberedVariant) {
     folder.writeFile(under("plain"), "a file in the way");
+    EXPECT_EQ(extractFile("plain/x.txt", "x"), under("plain_1|x.txt"));
+    EXPECT_EQ(extractFile("plain/y.txt", "y"), under("plain_1|y.txt"));
     std::string path = under("plain|sub");
-    EXPECT_EQ(failureOf([&] { reader.createOutputFolder(path, 256); }),
-              "Output: cannot create (directory) " + under("plain"));
+    reader.createOutputFolder(path, 256);
+    EXPECT_EQ(path, under("plain_1|sub"));
+    EXPECT_EQ(folder.readFile(under("plain")), "a file in the way");
 }
 
-TEST_F(OutputCreation, FileBelowAFileFailsWithTheFileSystemMessage) {
+TEST_F(OutputCreation, DestinationThatCannotBeMadeFailsWithTheFileSystemMessage) {
     folder.writeFile(under("plain"), "a file in the way");
-    std::string path = reader.resolveOutputName("plain/x.txt");
-    EXPECT_EQ(path, under("plain|x.txt"));
+    unpacker.setDestination(under("plain|destination"));
+    reader.beginOutput();
+    std::string path = reader.resolveOutputName("x.txt");
     io::File file;
     EXPECT_EQ(failureOf([&] { reader.createOutputFile(file, path, 256); }),
               "Output: cannot create (directory) " + under("plain"));
 }
+
+// Another program renames a folder of the extraction and puts a link to a
+// folder outside in its place, between two entries: what follows is still
+// written in the folder held open, never outside; a folder let go of (more
+// than are held) is opened again link by link refused.  Windows refuses the
+// rename of a held folder.
+#ifdef _WIN32
+TEST_F(OutputCreation, HeldFolderCannotBeRenamed) {
+    extractFile("a/first.txt", "1");
+    EXPECT_NE(std::rename(under("a").c_str(), under("moved").c_str()), 0);
+}
+#else
+TEST_F(OutputCreation, FolderSwappedForALinkRedirectsNothing) {
+    io::test::TemporaryFolder outside;
+    extractFile("a/first.txt", "1");
+    ASSERT_EQ(std::rename(under("a").c_str(), under("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.path().c_str(), under("a").c_str()), 0);
+    extractFile("a/second.txt", "2");
+    EXPECT_EQ(folder.readFile(under("moved|second.txt")), "2");
+    EXPECT_FALSE(io::Path::exists(outside / "second.txt"));
+}
+
+TEST_F(OutputCreation, FolderLetGoOfAndSwappedForALinkIsRefused) {
+    io::test::TemporaryFolder outside;
+    extractFile("a/first.txt", "1");
+    for (std::size_t i = 0; i <= morva5::OutputFolders::kHeld; ++i) extractFile("f" + std::to_string(i) + "/x", "x");
+    ASSERT_EQ(std::rename(under("a").c_str(), under("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.path().c_str(), under("a").c_str()), 0);
+    EXPECT_EQ(failureOf([&] { extractFile("a/second.txt", "2"); }), "Output: cannot create (directory) " + under("a"));
+    EXPECT_FALSE(io::Path::exists(outside / "second.txt"));
+}
+#endif
 
 TEST_F(OutputCreation, FileWithZeroAttemptsFailsAndCreatesNothing) {
     std::string path = reader.resolveOutputName("x.txt");

@@ -951,8 +951,9 @@ Written writtenOf(const std::map<std::string, std::string>& contents) {
 // an exception of the family, or it writes the same data under names that
 // differ at most where the altered byte was (times aside): every file with
 // data, none besides, and at most one folder or empty file renamed (a
-// folder entry whose "/" is altered becomes an empty file).  It never
-// crashes or hangs.
+// folder entry whose "/" is altered becomes an empty file, and the folder
+// its files need then takes a numbered variant: three names differ).  It
+// never crashes or hangs.
 TEST_F(ReaderTest, EveryAlteredByteFailsOrExtractsTheSameFiles) {
     EntrySpec secret = deflated("s", "secret");
     secret.password = "pw";
@@ -995,7 +996,9 @@ TEST_F(ReaderTest, EveryAlteredByteFailsOrExtractsTheSameFiles) {
                 std::vector<std::string> renamed;
                 std::set_symmetric_difference(written.others.begin(), written.others.end(), expected.others.begin(),
                                               expected.others.end(), std::back_inserter(renamed));
-                EXPECT_LE(renamed.size(), 2u) << where;
+                std::string listing;
+                for (const std::string& name : renamed) listing += " [" + name + "]";
+                EXPECT_LE(renamed.size(), 3u) << where << listing;
             }
             fs::remove_all(destination_.path());
             fs::create_directories(destination_.path());

@@ -1,0 +1,141 @@
+#include "engine/output_folders.h"
+
+#include <algorithm>
+
+#include "engine/exceptions.h"
+#include "file_system/path.h"
+
+namespace morva5 {
+
+namespace {
+
+// Numbered variants tried for a taken name: name_1 ... name_999.
+constexpr int kVariants = 999;
+
+std::string joined(const std::string& parent, const std::string& name) {
+    return parent.empty() ? name : parent + '/' + name;
+}
+
+std::string withoutFinalSeparator(const std::string& path) {
+    return path.size() > 1 && path.back() == io::platform::kSeparator ? path.substr(0, path.size() - 1) : path;
+}
+
+}  // namespace
+
+OutputFolders::OutputFolders(const std::string& destination) : destination_(destination) {
+    root_ = io::platform::openFolder(withoutFinalSeparator(destination));
+    if (root_ == io::platform::kNoHandle) {
+        // A destination that is not there yet is made, by its path: the
+        // path is the user's.
+        try {
+            io::Path::createFolder(withoutFinalSeparator(destination));
+        } catch (const io::Exception& e) {
+            throw vellox5::exception::Output(e.message());
+        }
+        root_ = io::platform::openFolder(withoutFinalSeparator(destination));
+        if (root_ == io::platform::kNoHandle) cannotMake("");
+    }
+}
+
+OutputFolders::~OutputFolders() {
+    for (const auto& [path, held] : held_) io::platform::closeFolder(held.handle);
+    io::platform::closeFolder(root_);
+}
+
+io::platform::Handle OutputFolders::folder(std::vector<std::string>& components, bool& renamed) {
+    io::platform::Handle current = root_;
+    std::string asked, path;  // the relative path as asked, and as made
+    for (std::string& component : components) {
+        asked = joined(asked, component);
+        if (const auto variant = variants_.find(asked); variant != variants_.end()) {
+            component = variant->second.substr(variant->second.rfind('/') + 1);
+            renamed = true;
+        }
+        const std::string next = joined(path, component);
+        if (const auto known = held_.find(next); known != held_.end()) {
+            recent_.splice(recent_.begin(), recent_, known->second.use);
+            current = known->second.handle;
+            path = next;
+            continue;
+        }
+        const std::string wanted = component;
+        const io::platform::Handle opened = makeOrOpen(current, path, component, false);
+        current = hold(joined(path, component), opened);
+        if (component != wanted) {
+            variants_[asked] = joined(path, component);
+            renamed = true;
+        }
+        path = joined(path, component);
+    }
+    trim(components.size());
+    return current;
+}
+
+io::platform::Handle OutputFolders::freshFolder(std::vector<std::string>& components) {
+    std::string name = components.back();
+    components.pop_back();
+    bool renamed = false;
+    const io::platform::Handle parent = folder(components, renamed);
+    std::string path;
+    for (const std::string& component : components) path = joined(path, component);
+    const io::platform::Handle opened = makeOrOpen(parent, path, name, true);
+    const io::platform::Handle made = hold(joined(path, name), opened);
+    components.push_back(name);
+    trim(components.size());
+    return made;
+}
+
+io::platform::Handle OutputFolders::hold(const std::string& path, io::platform::Handle folder) {
+    recent_.push_front(path);
+    held_[path] = Held{folder, recent_.begin()};
+    return folder;
+}
+
+void OutputFolders::trim(std::size_t keep) {
+    while (held_.size() > std::max(kHeld, keep)) {
+        const auto oldest = held_.find(recent_.back());
+        io::platform::closeFolder(oldest->second.handle);
+        held_.erase(oldest);
+        recent_.pop_back();
+    }
+}
+
+// Format notes: a folder this run made and let go of is opened again, not
+// made; should it be a link now, or gone, that fails.  Any other name that
+// is taken was not made by this run: the folder takes a numbered variant.
+io::platform::Handle OutputFolders::makeOrOpen(io::platform::Handle parent, const std::string& parentPath,
+                                               std::string& name, bool always) {
+    if (!always && made_.count(joined(parentPath, name)) != 0) {
+        const io::platform::Handle opened = io::platform::openFolderIn(parent, name);
+        if (opened == io::platform::kNoHandle) cannotMake(joined(parentPath, name));
+        return opened;
+    }
+    std::string candidate = name;
+    for (int number = 1;; ++number) {
+        io::platform::Handle made = io::platform::kNoHandle;
+        switch (io::platform::makeFolderIn(parent, candidate, made)) {
+        case io::platform::Creation::made:
+            made_.insert(joined(parentPath, candidate));
+            name = candidate;
+            return made;
+        case io::platform::Creation::exists:
+            break;
+        case io::platform::Creation::failed:
+            cannotMake(joined(parentPath, candidate));
+        }
+        if (number > kVariants) {
+            std::string shown = destination_ + joined(parentPath, candidate);
+            std::replace(shown.begin(), shown.end(), '/', io::platform::kSeparator);
+            throw io::Exception("io::Path::makeUnique() cannot resolve name conflict for " + shown);
+        }
+        candidate = io::Path::numberedVariant(name, number);
+    }
+}
+
+void OutputFolders::cannotMake(const std::string& path) const {
+    std::string shown = withoutFinalSeparator(destination_ + path);
+    std::replace(shown.begin(), shown.end(), '/', io::platform::kSeparator);
+    throw vellox5::exception::Output("cannot create (directory) " + shown);
+}
+
+}  // namespace morva5

@@ -1,0 +1,73 @@
+// morva5::OutputFolders: the folders below the destination that output
+// goes into, held open while entries are written below them.
+//
+// Each folder is made or opened relative to its parent's handle and never
+// through a link, so that another program that renames a folder of the
+// extraction, or puts a link in its place, cannot redirect what is written
+// below it.  A name that is taken by anything this extraction did not make
+// is a conflict: the folder gets the first free numbered variant, and so
+// every later entry below it.  At most kHeld folders are held; one let go
+// is opened again by a walk from the destination, link by link refused.
+#pragma once
+
+#include <cstddef>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "file_system/platform.h"
+
+namespace morva5 {
+
+class OutputFolders {
+public:
+    static constexpr std::size_t kHeld = 256;
+
+    // Opens the destination (the user's: followed through links).  Raises
+    // vellox5::exception::Output when it cannot be opened.
+    explicit OutputFolders(const std::string& destination);
+    ~OutputFolders();
+    OutputFolders(const OutputFolders&) = delete;
+    OutputFolders& operator=(const OutputFolders&) = delete;
+
+    // The held folder of a folder path below the destination, given as its
+    // components, making what is missing.  Components whose folder got a
+    // numbered variant are changed in place; renamed tells whether any did.
+    // Raises vellox5::exception::Output naming the folder that cannot be
+    // made or opened.
+    io::platform::Handle folder(std::vector<std::string>& components, bool& renamed);
+    // Makes a folder of its own for a folder entry: the last component is
+    // made fresh, with a numbered variant when taken (whoever made it), and
+    // changed in place.  Returns its handle.
+    io::platform::Handle freshFolder(std::vector<std::string>& components);
+
+private:
+    // The held folder of a relative path ("a/b"), opened along the way.
+    io::platform::Handle hold(const std::string& path, io::platform::Handle folder);
+    // Lets go of the least recently used folders beyond kHeld, keeping the
+    // ones a walk has just used.
+    void trim(std::size_t keep);
+    // The folder below parent named name, or its first free numbered
+    // variant when always is true or the name is taken by anything this run
+    // did not make; name changes to the variant.
+    io::platform::Handle makeOrOpen(io::platform::Handle parent, const std::string& parentPath, std::string& name,
+                                    bool always);
+    [[noreturn]] void cannotMake(const std::string& path) const;
+
+    std::string destination_;  // absolute, ending in a separator, for messages
+    io::platform::Handle root_;  // the destination, held for the whole pass
+    // Relative folder path ("a/b", as made) -> its handle and its place in recent_.
+    struct Held {
+        io::platform::Handle handle;
+        std::list<std::string>::iterator use;
+    };
+    std::unordered_map<std::string, Held> held_;
+    std::list<std::string> recent_;  // held paths, most recently used first
+    // Relative path as asked -> the numbered variant made instead.
+    std::unordered_map<std::string, std::string> variants_;
+    std::unordered_set<std::string> made_;  // relative folder paths this run made
+};
+
+}  // namespace morva5

@@ -1,0 +1,119 @@
+// Output through held folders over Win32.  Below a held folder, folders
+// and files are made with NtCreateFile relative to its handle (its root
+// directory), so that their names are looked up there and nowhere else;
+// the folders are held with DELETE access but without FILE_SHARE_DELETE,
+// so that no Windows program can rename or delete them meanwhile, and none
+// is opened through a reparse point.
+#include <windows.h>
+#include <winternl.h>
+
+#include "file_system/platform.h"
+#include "file_system/win32/handles.h"
+#include "file_system/win32/wide_text.h"
+
+namespace io::platform {
+
+using win32::fromHandle;
+using win32::toHandle;
+
+namespace {
+
+constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);  // STATUS_OBJECT_NAME_COLLISION
+constexpr NTSTATUS kIsAFolder = static_cast<NTSTATUS>(0xC00000BA);      // STATUS_FILE_IS_A_DIRECTORY
+constexpr ULONG kShareButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr ACCESS_MASK kFolderAccess =
+    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr ULONG kFolderOptions = FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT |
+                                 FILE_OPEN_REPARSE_POINT;
+constexpr ULONG kFileOptions = FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT;
+
+// One NtCreateFile of name relative to the folder root.
+NTSTATUS createRelative(HANDLE root, const std::string& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                        ULONG options, HANDLE& result) {
+    std::wstring wide = win32::toWide(name);
+    UNICODE_STRING text;
+    text.Buffer = wide.data();
+    text.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
+    IO_STATUS_BLOCK status{};
+    result = nullptr;
+    return NtCreateFile(&result, access, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
+                        options, nullptr, 0);
+}
+
+Creation creationOf(NTSTATUS status) {
+    if (NT_SUCCESS(status)) return Creation::made;
+    return status == kNameCollision || status == kIsAFolder ? Creation::exists : Creation::failed;
+}
+
+}  // namespace
+
+Handle openFolder(const std::string& path) {
+    // The destination is the user's: it may be renamed meanwhile (writing
+    // goes on in it, through its handle).
+    HANDLE folder = CreateFileW(win32::toWide(path).c_str(), kFolderAccess,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return fromHandle(folder);
+}
+
+Creation makeFolderIn(Handle parent, const std::string& name, Handle& folder) {
+    HANDLE made = nullptr;
+    const Creation result = creationOf(
+        createRelative(toHandle(parent), name, kFolderAccess | DELETE, kShareButDelete, FILE_CREATE, kFolderOptions, made));
+    folder = result == Creation::made ? fromHandle(made) : kNoHandle;
+    return result;
+}
+
+Handle openFolderIn(Handle parent, const std::string& name) {
+    HANDLE opened = nullptr;
+    if (!NT_SUCCESS(createRelative(toHandle(parent), name, kFolderAccess | DELETE, kShareButDelete, FILE_OPEN,
+                                   kFolderOptions, opened))) {
+        return kNoHandle;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(opened, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        CloseHandle(opened);
+        return kNoHandle;
+    }
+    return fromHandle(opened);
+}
+
+bool closeFolder(Handle folder) { return CloseHandle(toHandle(folder)) != 0; }
+
+Creation createFileIn(Handle folder, const std::string& name, Handle& file) {
+    HANDLE made = nullptr;
+    const Creation result = creationOf(createRelative(toHandle(folder), name,
+                                                      GENERIC_READ | GENERIC_WRITE | DELETE | SYNCHRONIZE, 0,
+                                                      FILE_CREATE, kFileOptions, made));
+    file = result == Creation::made ? fromHandle(made) : kNoHandle;
+    return result;
+}
+
+bool deleteFileIn(Handle folder, const std::string& name) {
+    HANDLE file = nullptr;
+    if (!NT_SUCCESS(createRelative(toHandle(folder), name, DELETE | SYNCHRONIZE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, kFileOptions,
+                                   file))) {
+        return false;
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool deleted = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    CloseHandle(file);
+    return deleted;
+}
+
+bool setOpenFileTime(Handle file, TimeKind kind, std::uint64_t time) {
+    const FILETIME value = win32::toFileTime(time);
+    return SetFileTime(toHandle(file), kind == TimeKind::creation ? &value : nullptr,
+                       kind == TimeKind::access ? &value : nullptr,
+                       kind == TimeKind::modification ? &value : nullptr) != 0;
+}
+
+// Windows keeps no Unix permissions.
+bool setOpenFilePermissions(Handle, std::uint32_t) { return true; }
+
+}  // namespace io::platform
