@@ -19,12 +19,13 @@
 //                          shorter; read only for the code kStoredPath
 //
 // A path holds at most 259 characters in either record; 1038 bytes hold
-// 259 of the longest (four bytes each) and a NUL.  mksfx writes both records for
-// every setting.  Into DESTINATION it writes only an ASCII path, the one
-// spelling that reads the same in every ANSI code page; a path with any
-// other character leaves DESTINATION's path empty.  The stubs carry both
-// records at full size, so mksfx stores any path in place; a record may
-// still be shorter (a hand-made resource), and is read only up to its end.
+// 259 of the longest (four bytes each) and a NUL.  mksfx writes both
+// records for every setting.  Into DESTINATION it writes only an ASCII
+// path, the one spelling that reads the same in every ANSI code page; a
+// path with any other character leaves DESTINATION's path empty.  The
+// stubs carry both records at full size, so mksfx stores any path in
+// place; a record may still be shorter (a hand-made resource), and is read
+// only up to its end.
 //
 // The resource names keep the loader's sorted search working whichever of
 // them mksfx hides by turning its last letter into '_': they differ in
