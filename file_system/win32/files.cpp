@@ -12,10 +12,11 @@ using win32::toHandle;
 
 Handle openFile(const std::string& name, OpenMode mode) {
     // Names such as NUL, CON, COM1 or aux.txt open devices, in any folder,
-    // in the ordinary form, and plain files of that name in the long form.
-    // Names come from archives too: an entry must reach neither a device
-    // nor a file that ordinary programs cannot open.
-    if (win32::namesDevice(name)) return kNoHandle;
+    // in the ordinary form, and plain files of that name in the long form,
+    // as do names with trailing dots or blanks.  Names come from archives
+    // too: an entry must reach neither a device nor a file that ordinary
+    // programs cannot open.
+    if (win32::readsOtherwise(name)) return kNoHandle;
     DWORD access = GENERIC_READ;
     DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
     DWORD disposition = OPEN_EXISTING;

@@ -83,16 +83,25 @@ std::wstring longPath(const std::wstring& name) {
 
 std::wstring systemName(const std::string& name) { return longPath(toWide(name)); }
 
-// Win32 resolves the ordinary form of a device name to the device form
-// \\.\NAME; a name given in the long or device form already says what it is.
-bool namesDevice(const std::string& name) {
+// GetFullPathNameW is the ordinary form's parsing: it turns a device name
+// into \\.\NAME and drops trailing dots and blanks, where the long form
+// keeps the name as it is.  Names are compared without regard to case, as
+// the file system compares them.
+bool readsOtherwise(const std::string& name) {
     const std::wstring wide = toWide(name);
-    if (wide.empty() || isDeviceForm(wide)) return false;
+    const std::wstring lengthened = longPath(wide);
+    if (lengthened == wide) return false;
     std::string full;
     const bool resolved = filledText(full, [&wide](wchar_t* buffer, std::uint32_t size) {
         return static_cast<std::uint32_t>(GetFullPathNameW(wide.c_str(), size, buffer, nullptr));
     });
-    return resolved && full.rfind("\\\\.\\", 0) == 0;
+    if (!resolved) return true;
+    const std::wstring ordinary = toWide(full);
+    const std::wstring unprefixed = lengthened.rfind(kLongUncPrefix, 0) == 0
+                                        ? L"\\\\" + lengthened.substr(std::wstring(kLongUncPrefix).size())
+                                        : lengthened.substr(std::wstring(kLongPrefix).size());
+    return CompareStringOrdinal(ordinary.c_str(), static_cast<int>(ordinary.size()), unprefixed.c_str(),
+                                static_cast<int>(unprefixed.size()), TRUE) != CSTR_EQUAL;
 }
 
 }  // namespace io::platform::win32

@@ -23,11 +23,14 @@ std::wstring longPath(const std::wstring& name);
 // A UTF-8 name as the W calls take it: UTF-16 in its long form.
 std::wstring systemName(const std::string& name);
 
-// True for a name that the ordinary form takes for a device: NUL, CON,
-// COM1, aux.txt, C:\x\nul.txt (the system decides, and its rules changed
-// with the versions).  The long form knows no devices and would make a
-// plain file or folder of that name, which most programs then cannot open
-// or delete; the calls that create and open refuse such names instead.
-bool namesDevice(const std::string& name);
+// True when the ordinary form of a name stands for something else than
+// its long form: a device (NUL, CON, COM1, C:\x\aux.txt; the system
+// decides, and its rules changed with the versions), or a component whose
+// trailing dots or blanks the ordinary form drops (C:\x\name.).  The long
+// form would make a plain file or folder of that name, which most programs
+// then cannot open or delete, or know under another name; the calls that
+// create and open refuse such names instead.  A name that keeps its
+// ordinary form (a relative one) stands for what the system makes of it.
+bool readsOtherwise(const std::string& name);
 
 }  // namespace io::platform::win32

@@ -7,10 +7,13 @@
 
 namespace io::platform {
 
-// A folder named like a device (con, aux.txt) is refused as the ordinary
-// form would refuse it, rather than made through the long form.
+// A folder named like a device (con, aux.txt) or with trailing dots or
+// blanks is refused as the ordinary form would refuse or rename it, rather
+// than made through the long form.  Folders are made one level at a time,
+// so every component is checked as the last one, where the ordinary form
+// looks at it.
 bool createFolder(const std::string& name) {
-    return !win32::namesDevice(name) && CreateDirectoryW(win32::systemName(name).c_str(), nullptr) != 0;
+    return !win32::readsOtherwise(name) && CreateDirectoryW(win32::systemName(name).c_str(), nullptr) != 0;
 }
 
 // GetFullPathNameW resolves names of any length in their ordinary form, so

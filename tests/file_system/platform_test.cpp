@@ -226,6 +226,21 @@ TEST(Platform, NonAsciiNamesAreUnicodeText) {
     EXPECT_TRUE(platform::deleteFile(file));
 }
 
+#ifdef _WIN32
+// Names the ordinary form reads as something else (a device, or without
+// the trailing dots and blanks that the long form would keep) are neither
+// created nor opened: no file appears that ordinary programs cannot open,
+// delete, or find under its name.
+TEST(Platform, NamesTheOrdinaryFormReadsOtherwiseAreRefused) {
+    TemporaryFolder folder;
+    for (const char* name : {"trail.", "blank ", "dots...", "nul.txt", "con", "COM1.log"}) {
+        EXPECT_EQ(platform::openFile(folder / name, platform::OpenMode::createNew), platform::kNoHandle) << name;
+        EXPECT_FALSE(platform::createFolder(folder / name)) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(io::test::fileSystemPath(folder.path())));
+}
+#endif
+
 TEST(Platform, FullPathNamesAreJoinedAndCleanedByText) {
     std::string current;
     ASSERT_TRUE(platform::currentFolder(current));
