@@ -26,7 +26,10 @@ enum Step : std::size_t {
 };
 
 inline constexpr std::size_t kStubSettingsSignatureLength = 16;
-inline constexpr char kStubSettingsSignature[kStubSettingsSignatureLength] = "sfx-stub-config";
+// The second layout (the destination in UTF-8): a builder that knows only
+// the first, with its 260-byte destination, does not find this record, and
+// this builder does not find the first, rather than write across it.
+inline constexpr char kStubSettingsSignature[kStubSettingsSignatureLength] = "sfx-stub-conf-2";
 inline constexpr std::uint8_t kStepShown = 1;
 inline constexpr std::uint8_t kStepSkipped = 0;
 
