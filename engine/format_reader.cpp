@@ -290,4 +290,9 @@ void FormatReader::finishOutput() {
     folders_.reset();
 }
 
+void FormatReader::abandonOutput() {
+    folderPermissions_.clear();
+    folders_.reset();
+}
+
 }  // namespace morva5

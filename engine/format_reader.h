@@ -77,6 +77,9 @@ public:
     // Ends an extraction pass that wrote every entry: the deferred folder
     // permissions, deepest folders first.
     void finishOutput();
+    // Ends a pass that failed or was cancelled: the held folders are let go
+    // (nothing else is done to them).
+    void abandonOutput();
 
 protected:
     Unpacker& unpacker() { return *unpacker_; }

@@ -23,7 +23,8 @@ std::string withoutFinalSeparator(const std::string& path) {
 }  // namespace
 
 OutputFolders::OutputFolders(const std::string& destination) : destination_(destination) {
-    root_ = io::platform::openFolder(withoutFinalSeparator(destination));
+    // Opened as given: its final separator may be a root's (C:\, /).
+    root_ = io::platform::openFolder(destination);
     if (root_ == io::platform::kNoHandle) {
         // A destination that is not there yet is made, by its path: the
         // path is the user's.
@@ -32,7 +33,7 @@ OutputFolders::OutputFolders(const std::string& destination) : destination_(dest
         } catch (const io::Exception& e) {
             throw vellox5::exception::Output(e.message());
         }
-        root_ = io::platform::openFolder(withoutFinalSeparator(destination));
+        root_ = io::platform::openFolder(destination);
         if (root_ == io::platform::kNoHandle) cannotMake("");
     }
 }

@@ -119,12 +119,17 @@ void Unpacker::settleDestination() {
     if (destination_.empty()) destination_ = archiveFolder();
 }
 
+// Format notes: the separator before the archive's name goes, unless it is
+// a root's: the archive C:\setup.exe lies in C:\ (C: alone would be the
+// drive's current folder), /setup in /.
 std::string Unpacker::archiveFolder() const {
     std::string name = archive_.name;
     io::Path::absoluteName(name);
     std::string::size_type end = name.rfind(io::platform::kSeparator);
     if (end == std::string::npos) end = name.rfind(io::platform::kAlternateSeparator);
-    return end == std::string::npos ? std::string() : name.substr(0, end);
+    if (end == std::string::npos) return std::string();
+    const bool root = end == 0 || (end == 2 && name[1] == ':');
+    return name.substr(0, root ? end + 1 : end);
 }
 
 }  // namespace morva5

@@ -212,7 +212,7 @@ bool currentFolder(std::string& folder);
 // stand-ins: "/" and "/usr/lib".
 bool windowsFolder(std::string& folder);
 bool systemFolder(std::string& folder);
-// The folder for temporary files, ending in a separator (GetTempPathA on
+// The folder for temporary files, ending in a separator (GetTempPathW on
 // Win32; TMPDIR when it is an absolute path, otherwise /tmp, on POSIX).
 bool temporaryFolder(std::string& folder);
 

@@ -383,28 +383,33 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File& archiveFile
         expandedSoFar_ = 0;
         const std::vector<ZipEntry> entries = validateEntries(input);
         const std::unique_ptr<EntryPool> pool = makePool(entries, archiveFile);
-
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const ZipEntry& entry = entries[i];
-            if (pool && pool->handles(i)) {
-                DecodedEntry decoded = pool->take(i);
-                if (decoded.beforeOutput) std::rethrow_exception(decoded.beforeOutput);
-                extractFile(entry, [&](stream::Output& output) { replayEntry(decoded, output, entry); });
-                continue;
-            }
-            format::zip::LocalHeader localHeader;
-            locateLocalHeader(input, entry, localHeader);
-            if (isFolderName(entry.name)) {
-                extractFolder(entry);
-            } else {
-                extractFile(entry, [&](stream::Output& output) { decodeEntry(input, output, entry, localHeader); });
-            }
+        try {
+            for (std::size_t i = 0; i < entries.size(); ++i) extractEntry(input, entries[i], i, pool.get());
+        } catch (...) {
+            abandonOutput();
+            throw;
         }
         finishOutput();
         unpacker().file().reset();
     }
     events.entriesFinished.notify();
     events.decodeFinished.notify();
+}
+
+void ZipReader::extractEntry(stream::RandomInput& input, const ZipEntry& entry, std::size_t index, EntryPool* pool) {
+    if (pool && pool->handles(index)) {
+        DecodedEntry decoded = pool->take(index);
+        if (decoded.beforeOutput) std::rethrow_exception(decoded.beforeOutput);
+        extractFile(entry, [&](stream::Output& output) { replayEntry(decoded, output, entry); });
+        return;
+    }
+    format::zip::LocalHeader localHeader;
+    locateLocalHeader(input, entry, localHeader);
+    if (isFolderName(entry.name)) {
+        extractFolder(entry);
+    } else {
+        extractFile(entry, [&](stream::Output& output) { decodeEntry(input, output, entry, localHeader); });
+    }
 }
 
 // Format notes: the same two places as for the central directory, but as a

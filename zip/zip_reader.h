@@ -125,6 +125,8 @@ private:
     // offset, or at its offset alone, leaving the input at the entry's data.
     void locateLocalHeader(stream::RandomInput& input, const ZipEntry& entry,
                            format::zip::LocalHeader& localHeader) const;
+    // Extracts one entry, from what the pool decoded when it handles it.
+    void extractEntry(stream::RandomInput& input, const ZipEntry& entry, std::size_t index, EntryPool* pool);
     void extractFolder(const ZipEntry& entry);
     // Writes one file entry: its name resolved and told, the file created,
     // filled by fill (which raises the entry's progress queries), closed,

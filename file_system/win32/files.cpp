@@ -3,6 +3,7 @@
 
 #include "file_system/platform.h"
 #include "file_system/win32/handles.h"
+#include "file_system/win32/long_path.h"
 
 namespace io::platform {
 
@@ -10,6 +11,12 @@ using win32::fromHandle;
 using win32::toHandle;
 
 Handle openFile(const std::string& name, OpenMode mode) {
+    // Names such as NUL, CON, COM1 or aux.txt open devices, in any folder,
+    // in the ordinary form, and plain files of that name in the long form,
+    // as do names with trailing dots or blanks.  Names come from archives
+    // too: an entry must reach neither a device nor a file that ordinary
+    // programs cannot open.
+    if (win32::readsOtherwise(name)) return kNoHandle;
     DWORD access = GENERIC_READ;
     DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
     DWORD disposition = OPEN_EXISTING;
@@ -31,12 +38,11 @@ Handle openFile(const std::string& name, OpenMode mode) {
         disposition = CREATE_NEW;
         break;
     }
-    HANDLE file = CreateFileA(name.c_str(), access, sharing, nullptr, disposition,
+    HANDLE file = CreateFileW(win32::systemName(name).c_str(), access, sharing, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return kNoHandle;
-    // Names such as NUL, CON, COM1 or aux.txt open devices, in any folder.
-    // Names come from archives too, and an entry must never reach a device:
-    // only a file on disk counts as opened.
+    // A name in the device form (\\.\PIPE\x) still may: only a file on
+    // disk counts as opened.
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
         return kNoHandle;
@@ -94,11 +100,11 @@ bool fileSize(Handle file, std::uint64_t& size) {
 
 bool setEndOfFile(Handle file) { return SetEndOfFile(toHandle(file)) != 0; }
 
-bool deleteFile(const std::string& name) { return DeleteFileA(name.c_str()) != 0; }
+bool deleteFile(const std::string& name) { return DeleteFileW(win32::systemName(name).c_str()) != 0; }
 
 bool mapFile(const std::string& name, FileMapping& mapping) {
     mapping = FileMapping{};
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE file = CreateFileW(win32::systemName(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
@@ -111,7 +117,7 @@ bool mapFile(const std::string& name, FileMapping& mapping) {
         mapping.file = fromHandle(file);
         return true;
     }
-    HANDLE object = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    HANDLE object = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (object == nullptr) {
         CloseHandle(file);
         return false;

@@ -9,6 +9,7 @@
 
 #include "file_system/platform.h"
 #include "file_system/win32/handles.h"
+#include "file_system/win32/long_path.h"
 #include "file_system/win32/wide_text.h"
 
 namespace io::platform {
@@ -53,7 +54,7 @@ Creation creationOf(NTSTATUS status) {
 Handle openFolder(const std::string& path) {
     // The destination is the user's: it may be renamed meanwhile (writing
     // goes on in it, through its handle).
-    HANDLE folder = CreateFileW(win32::toWide(path).c_str(), kFolderAccess,
+    HANDLE folder = CreateFileW(win32::systemName(path).c_str(), kFolderAccess,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     return fromHandle(folder);

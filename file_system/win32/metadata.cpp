@@ -7,6 +7,8 @@
 
 #include "file_system/platform.h"
 #include "file_system/win32/handles.h"
+#include "file_system/win32/long_path.h"
+#include "file_system/win32/wide_text.h"
 
 namespace io::platform {
 
@@ -18,16 +20,16 @@ namespace {
 // Opens a file or a folder (backup semantics) for a time operation; others
 // may go on reading and writing it meanwhile.
 HANDLE openForTimes(const std::string& name, DWORD access) {
-    return CreateFileA(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    return CreateFileW(win32::systemName(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
 
-std::uint32_t attributes(const std::string& name) { return GetFileAttributesA(name.c_str()); }
+std::uint32_t attributes(const std::string& name) { return GetFileAttributesW(win32::systemName(name).c_str()); }
 
 bool setAttributes(const std::string& name, std::uint32_t attributes) {
-    return SetFileAttributesA(name.c_str(), attributes) != 0;
+    return SetFileAttributesW(win32::systemName(name).c_str(), attributes) != 0;
 }
 
 std::uint32_t creationMask() { return 0; }
@@ -59,8 +61,12 @@ bool setFileTime(const std::string& name, TimeKind kind, std::uint64_t time) {
 }
 
 bool statTime(const std::string& name, TimeKind kind, std::uint32_t& seconds) {
+    // The system's run-time library refuses names with a "?" in them (it
+    // looks the name up with FindFirstFile and keeps wildcards out), so the
+    // long form \\?\ would always fail here: the name goes in its ordinary
+    // form.
     struct _stat64 status;
-    if (_stat64(name.c_str(), &status) != 0) return false;
+    if (_wstat64(win32::toWide(name).c_str(), &status) != 0) return false;
     // The run-time library reports the creation time as st_ctime.
     __time64_t value = kind == TimeKind::creation       ? status.st_ctime
                        : kind == TimeKind::modification ? status.st_mtime
@@ -70,10 +76,11 @@ bool statTime(const std::string& name, TimeKind kind, std::uint32_t& seconds) {
 }
 
 bool setStatTimes(const std::string& name, std::uint32_t seconds) {
+    // _wutime64 opens the file with CreateFileW, which takes the long form.
     struct __utimbuf64 times;
     times.actime = seconds;
     times.modtime = seconds;
-    return _utime64(name.c_str(), &times) == 0;
+    return _wutime64(win32::systemName(name).c_str(), &times) == 0;
 }
 
 }  // namespace io::platform

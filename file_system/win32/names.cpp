@@ -1,29 +1,29 @@
-// Folders and path names over the Win32 API.
+// Folders, path names and code pages over the Win32 API.
 #include <windows.h>
 
-#include <vector>
-
 #include "file_system/platform.h"
+#include "file_system/win32/long_path.h"
 #include "file_system/win32/wide_text.h"
 
 namespace io::platform {
 
-bool createFolder(const std::string& name) { return CreateDirectoryA(name.c_str(), nullptr) != 0; }
+// A folder named like a device (con, aux.txt) or with trailing dots or
+// blanks is refused as the ordinary form would refuse or rename it, rather
+// than made through the long form.  Folders are made one level at a time,
+// so every component is checked as the last one, where the ordinary form
+// looks at it.
+bool createFolder(const std::string& name) {
+    return !win32::readsOtherwise(name) && CreateDirectoryW(win32::systemName(name).c_str(), nullptr) != 0;
+}
 
+// GetFullPathNameW resolves names of any length in their ordinary form, so
+// the name goes in as it is.
 bool fullPathName(const std::string& name, std::string& full) {
     if (name.empty()) return false;
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        DWORD length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(buffer.size()),
-                                        buffer.data(), nullptr);
-        if (length == 0) return false;
-        // A result that does not fit comes back as the size it needs.
-        if (length < buffer.size()) {
-            full.assign(buffer.data(), length);
-            return true;
-        }
-        buffer.resize(length + 1);
-    }
+    const std::wstring wide = win32::toWide(name);
+    return win32::filledText(full, [&wide](wchar_t* buffer, std::uint32_t size) {
+        return static_cast<std::uint32_t>(GetFullPathNameW(wide.c_str(), size, buffer, nullptr));
+    });
 }
 
 namespace {

@@ -1,8 +1,10 @@
-// The program's own module, the system's folders, the tick count, resources
-// and library loading over the Win32 API.
+// The program's own module, the system's folders, the tick count, resources,
+// library loading and the console programs' arguments and text over the
+// Win32 API.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "file_system/platform.h"
@@ -13,65 +15,56 @@ namespace io::platform {
 
 namespace {
 
-// Calls one of the Win32 "fill this buffer with a folder" functions, which
-// return the length stored, or the size needed when the buffer is too
-// small, or 0 on failure.
-template <typename Query>
-bool queryFolder(std::string& folder, Query query) {
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        UINT length = query(buffer.data(), static_cast<UINT>(buffer.size()));
-        if (length == 0) return false;
-        if (length < buffer.size()) {
-            folder.assign(buffer.data(), length);
-            return true;
-        }
-        buffer.resize(length + 1);
-    }
-}
+// The longest name Win32 has: 32,767 units and the terminating zero.
+constexpr DWORD kLongestName = 32768;
 
 }  // namespace
 
 bool moduleFileName(std::string& name) {
-    // GetModuleFileNameA cuts the name to fit and then returns the buffer
-    // size; grow until the whole name fits.
-    std::vector<char> buffer(MAX_PATH);
+    // GetModuleFileNameW cuts the name to fit and then returns the buffer
+    // size, without a way to ask for the size: grow until the whole name
+    // fits.
+    std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) return false;
         if (length < buffer.size()) {
-            name.assign(buffer.data(), length);
+            name = win32::fromWide(buffer.data(), length);
             return true;
         }
-        if (buffer.size() >= 32768) return false;
-        buffer.resize(buffer.size() * 2);
+        if (buffer.size() >= kLongestName) return false;
+        buffer.resize(std::min<std::size_t>(buffer.size() * 2, kLongestName));
     }
 }
 
 bool currentFolder(std::string& folder) {
-    return queryFolder(folder, [](char* buffer, UINT size) {
-        return static_cast<UINT>(GetCurrentDirectoryA(size, buffer));
+    return win32::filledText(folder, [](wchar_t* buffer, std::uint32_t size) {
+        return static_cast<std::uint32_t>(GetCurrentDirectoryW(size, buffer));
     });
 }
 
 bool windowsFolder(std::string& folder) {
-    return queryFolder(folder, [](char* buffer, UINT size) { return GetWindowsDirectoryA(buffer, size); });
+    return win32::filledText(folder, [](wchar_t* buffer, std::uint32_t size) {
+        return static_cast<std::uint32_t>(GetWindowsDirectoryW(buffer, size));
+    });
 }
 
 bool systemFolder(std::string& folder) {
-    return queryFolder(folder, [](char* buffer, UINT size) { return GetSystemDirectoryA(buffer, size); });
+    return win32::filledText(folder, [](wchar_t* buffer, std::uint32_t size) {
+        return static_cast<std::uint32_t>(GetSystemDirectoryW(buffer, size));
+    });
 }
 
 bool temporaryFolder(std::string& folder) {
-    return queryFolder(folder, [](char* buffer, UINT size) {
-        return static_cast<UINT>(GetTempPathA(size, buffer));
+    return win32::filledText(folder, [](wchar_t* buffer, std::uint32_t size) {
+        return static_cast<std::uint32_t>(GetTempPathW(size, buffer));
     });
 }
 
 std::uint32_t tickCount() { return GetTickCount(); }
 
 bool findDataResource(const char* name, const std::uint8_t*& data, std::uint32_t& size) {
-    HRSRC resource = FindResourceA(nullptr, name, MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+    HRSRC resource = FindResourceW(nullptr, win32::toWide(name).c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     if (resource == nullptr) return false;
     HGLOBAL loaded = LoadResource(nullptr, resource);
     if (loaded == nullptr) return false;
@@ -109,7 +102,7 @@ Handle loadLibrary(const std::string& name) {
     // The default search order starts with the program's own folder, which
     // for a downloaded program is the download folder: anything planted
     // there under this name would run.  Search the system folder only.
-    HMODULE library = LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE library = LoadLibraryExW(win32::toWide(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     return library == nullptr ? kNoHandle : reinterpret_cast<Handle>(library);
 }
 

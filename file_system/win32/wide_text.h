@@ -3,6 +3,8 @@
 // Win32 call that takes or gives text goes through them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace io::platform::win32 {
@@ -13,5 +15,29 @@ std::wstring toWide(const std::string& text);
 // U+FFFD.
 std::string fromWide(const wchar_t* text, std::size_t length);
 inline std::string fromWide(const std::wstring& text) { return fromWide(text.data(), text.size()); }
+
+// The text one of the Win32 "fill this buffer" calls gives, as UTF-8.
+// fill(buffer, size) stores at most size units and returns the length
+// stored (without the terminating zero) when the text fits, the size it
+// needs (with the zero) when it does not, and 0 on failure; fill(nullptr,
+// 0) asks for the size.  The buffer grows until the text fits, however
+// long it is.
+template <typename Fill>
+bool filledText(std::string& text, Fill fill) {
+    std::uint32_t size = fill(nullptr, 0);
+    std::wstring buffer;
+    for (;;) {
+        if (size == 0) return false;
+        buffer.resize(size);
+        const std::uint32_t length = fill(buffer.data(), size);
+        if (length == 0) return false;
+        if (length < size) {
+            text = fromWide(buffer.data(), length);
+            return true;
+        }
+        // The text grew between the two calls (a current folder changed).
+        size = length;
+    }
+}
 
 }  // namespace io::platform::win32

@@ -3,7 +3,8 @@
 Makes a small Zip file from a sample tree, turns it into a Windows
 self-extractor with mksfx, runs it under Wine with -q in a fresh temporary
 folder, and prints the extracted tree, the exit code and whether every file
-matches its source.
+matches its source.  The Wine prefix and Wine's temporary folders live in
+the scratch folder and go with it.
 """
 
 import os
@@ -35,6 +36,9 @@ def main():
     stub = os.path.join(ROOT, build, "windows", "bin", "sfx-stub.exe")
     wine_run = os.path.join(ROOT, "scripts", "wine-run")
     scratch = tempfile.mkdtemp(prefix="sfx-demo-")
+    os.environ["WINEPREFIX"] = os.path.join(scratch, "wine")
+    os.environ["TMPDIR"] = os.path.join(scratch, "tmp")
+    os.mkdir(os.environ["TMPDIR"])
     try:
         source = s.sample_tree(os.path.join(scratch, "sample"))
         archive = os.path.join(scratch, "sample.zip")
@@ -64,6 +68,8 @@ def main():
         print("== every file matches its source: %s" % ("yes" if same else "NO"))
         return 0 if code == 0 and same else 1
     finally:
+        subprocess.run(["wineserver", "-k"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
         shutil.rmtree(scratch, ignore_errors=True)
 
 

@@ -2,6 +2,7 @@
 
 #include "engine/exceptions.h"
 #include "engine/unpacker.h"
+#include "front_end/mksfx/utf8_path.h"
 
 #include <filesystem>
 #include <random>
@@ -28,7 +29,7 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    std::string path() const { return path_.string(); }
+    std::string path() const { return utf8Name(path_); }
 
 private:
     std::filesystem::path path_;

@@ -7,9 +7,9 @@
 #include "front_end/mksfx/archive_check.h"
 #include "front_end/mksfx/self_extractor_writer.h"
 #include "front_end/mksfx/stub_image.h"
+#include "front_end/mksfx/utf8_path.h"
 #include "file_system/platform.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,17 +71,18 @@ struct Options {
 
 [[noreturn]] void fail(const std::string& message) { throw un::exception(message, "mksfx"); }
 
-Options parse(int argc, char** argv) {
+// arguments: the program's name, then its arguments, as UTF-8.
+Options parse(const std::vector<std::string>& arguments) {
     Options options;
     std::vector<std::string> operands;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) fail("option " + argument + " needs a value");
-            return argv[++i];
+            if (i + 1 >= arguments.size()) fail("option " + argument + " needs a value");
+            return arguments[++i];
         };
         if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
+            io::platform::writeText(io::platform::TextStream::output, kUsage);
             std::exit(kExitDone);
         } else if (argument == "--stub") {
             options.stub = value();
@@ -123,7 +124,8 @@ Options parse(int argc, char** argv) {
             fail("unknown option " + argument + " (see mksfx --help)");
         } else {
             if (argument == "--") {
-                for (++i; i < argc; ++i) operands.push_back(argv[i]);
+                operands.insert(operands.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                arguments.end());
                 break;
             }
             operands.push_back(argument);
@@ -142,18 +144,18 @@ Options parse(int argc, char** argv) {
 std::string defaultStub() {
     std::string self;
     if (!io::platform::moduleFileName(self)) fail("cannot find the stub; name one with --stub");
-    const std::filesystem::path folder = std::filesystem::path(self).parent_path();
+    const std::filesystem::path folder = sfx::utf8Path(self).parent_path();
     const std::filesystem::path candidates[] = {
         folder / "sfx-stub.exe",
         folder.parent_path().parent_path() / "windows" / "bin" / "sfx-stub.exe",
     };
     for (const auto& candidate : candidates)
-        if (std::filesystem::is_regular_file(candidate)) return candidate.string();
+        if (std::filesystem::is_regular_file(candidate)) return sfx::utf8Name(candidate);
     fail("cannot find sfx-stub.exe beside mksfx; name the stub with --stub");
 }
 
 std::vector<std::uint8_t> readWhole(const std::string& path, const char* what) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(sfx::utf8Path(path), std::ios::binary);
     if (!file) fail(std::string("cannot open the ") + what + " " + path);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) fail(std::string("cannot read the ") + what + " " + path);
@@ -171,41 +173,44 @@ void build(const Options& options) {
     sfx::checkArchive(options.archive);
 
     std::error_code error;
-    if (std::filesystem::equivalent(options.archive, options.output, error))
+    if (std::filesystem::equivalent(sfx::utf8Path(options.archive), sfx::utf8Path(options.output), error))
         fail("OUTPUT must not be the archive itself");
-    std::ifstream archive(options.archive, std::ios::binary);
+    std::ifstream archive(sfx::utf8Path(options.archive), std::ios::binary);
     if (!archive) fail("cannot open the archive " + options.archive);
     {
-        std::ofstream output(options.output, std::ios::binary | std::ios::trunc);
+        std::ofstream output(sfx::utf8Path(options.output), std::ios::binary | std::ios::trunc);
         if (!output) fail("cannot create " + options.output);
         try {
             sfx::SelfExtractorWriter::write(stub.bytes(), archive, output);
         } catch (...) {
             output.close();
-            std::filesystem::remove(options.output, error);
+            std::filesystem::remove(sfx::utf8Path(options.output), error);
             throw;
         }
     }
     if (stub.kind() == sfx::StubImage::Kind::posix) {
         using std::filesystem::perms;
-        std::filesystem::permissions(options.output, perms::owner_exec | perms::group_exec | perms::others_exec,
+        std::filesystem::permissions(sfx::utf8Path(options.output),
+                                     perms::owner_exec | perms::group_exec | perms::others_exec,
                                      std::filesystem::perm_options::add, error);
     }
 }
+
+void printError(const std::string& text) { io::platform::writeText(io::platform::TextStream::error, text); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        build(parse(argc, argv));
+        build(parse(io::platform::commandLineArguments(argc, argv)));
         return kExitDone;
     } catch (const un::exception& failure) {
         if (failure.module() == "mksfx")
-            std::fprintf(stderr, "mksfx: %s\n", failure.message().c_str());
+            printError("mksfx: " + failure.message() + "\n");
         else
-            std::fprintf(stderr, "mksfx: %s exception: %s.\n", failure.module().c_str(), failure.message().c_str());
+            printError("mksfx: " + failure.module() + " exception: " + failure.message() + ".\n");
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "mksfx: %s\n", failure.what());
+        printError(std::string("mksfx: ") + failure.what() + "\n");
     }
     return kExitFailed;
 }

@@ -3,10 +3,10 @@
 #include "engine/exceptions.h"
 #include "front_end/locator/executable_marker.h"
 #include "front_end/locator/marked_executable_parser.h"
-#include "front_end/mksfx/pe_resources.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace sfx {
 namespace {
@@ -14,7 +14,6 @@ namespace {
 [[noreturn]] void fail(const std::string& message) { throw un::exception(message, "mksfx"); }
 
 const char* const kTemplateNames[kStepCount] = {"CONFIRMATION", "DESTINATION", "PASSWORD", "PROGRESS"};
-const char* const kDestinationResource = "DESTINATION";
 
 }  // namespace
 
@@ -44,33 +43,40 @@ std::size_t StubImage::settingsRecord() const {
 }
 
 void StubImage::setDestination(std::uint8_t code, const std::string& path) {
-    if (path.size() > kDestinationPathMaximum)
+    const std::optional<std::size_t> characters = utf8Characters(path);
+    if (!characters) fail("the destination path is not UTF-8 text");
+    if (*characters > kDestinationPathMaximum)
         fail("the destination path is longer than " + std::to_string(kDestinationPathMaximum) + " characters");
-    std::uint8_t record[kDestinationRecordSize] = {};
-    record[kDestinationCodeOffset] = code;
-    std::memcpy(record + kDestinationPathOffset, path.data(), path.size());
-    std::uint8_t* target;
-    std::size_t room;
+    const Destination destination{code, path};
     if (kind_ == Kind::windows) {
         PeResources resources(bytes_);
-        auto resource = resources.find(kResourceTypeData, kDestinationResource);
-        if (!resource) fail("the stub carries no DESTINATION setting");
-        target = bytes_.data() + resource->dataOffset;
-        room = resource->size;
+        store(resources, kUtf8DestinationResource, utf8DestinationRecord(destination));
+        store(resources, kDestinationResource, ansiDestinationRecord(destination));
     } else {
-        target = bytes_.data() + settingsRecord() + kStubSettingsDestinationOffset;
-        room = kDestinationRecordSize;
+        const std::vector<std::uint8_t> record = utf8DestinationRecord(destination);
+        std::copy(record.begin(), record.end(),
+                  bytes_.begin() + static_cast<std::ptrdiff_t>(settingsRecord() + kStubSettingsDestinationOffset));
     }
-    // The stub reads at most 259 characters and stops at the end of the
-    // setting, so the longest path needs no NUL behind it.
-    if (room < kDestinationPathOffset + path.size()) fail("the stub's DESTINATION setting has no room for the path");
-    std::memcpy(target, record, std::min(room, kDestinationRecordSize));
+}
+
+// The stub reads a record only up to the end of its resource, so one that
+// is shorter than the record takes it while the bytes that are not zero
+// fit.
+void StubImage::store(const PeResources& resources, const char* name, const std::vector<std::uint8_t>& record) {
+    const std::optional<PeResources::Resource> resource = resources.find(kResourceTypeData, name);
+    if (!resource) fail(std::string("the stub carries no ") + name + " setting");
+    const auto used = std::find_if(record.rbegin(), record.rend(), [](std::uint8_t b) { return b != 0; });
+    if (resource->size < static_cast<std::size_t>(record.rend() - used))
+        fail(std::string("the stub's ") + name + " setting has no room for the path");
+    std::copy_n(record.begin(), std::min<std::size_t>(resource->size, record.size()),
+                bytes_.begin() + static_cast<std::ptrdiff_t>(resource->dataOffset));
 }
 
 void StubImage::removeDestination() {
     if (kind_ == Kind::windows) {
         PeResources resources(bytes_);
-        if (auto resource = resources.find(kResourceTypeData, kDestinationResource)) resources.hide(*resource);
+        for (const char* name : {kUtf8DestinationResource, kDestinationResource})
+            if (auto resource = resources.find(kResourceTypeData, name)) resources.hide(*resource);
     } else {
         setDestination(kCurrentFolder);
     }

@@ -2,14 +2,12 @@
 // folder browser.
 #pragma once
 
+#include <string>
+
 class DestinationDialog {
 public:
-    // Proposes initialFolder; the folder the user leaves is then folder().
-    // Without a destination step the initial folder stays.  Cancel throws
+    // Proposes initialFolder and returns the folder the user leaves;
+    // without a destination step the initial folder stays.  Cancel throws
     // vellox5::exception::Evacuation with an empty message.
-    static void ask(const char* initialFolder);
-    static const char* folder();
-
-    // The folder buffer's size, NUL included: longer answers are cut.
-    static constexpr unsigned kFolderSize = 260;
+    static std::string ask(const std::string& initialFolder);
 };

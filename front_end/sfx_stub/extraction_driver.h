@@ -2,25 +2,28 @@
 // executable, under the progress window.
 #pragma once
 
-namespace morva5 {
-class Unpacker;
-}
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "engine/unpacker.h"
 
 class ExtractionDriver {
 public:
-    ExtractionDriver(const char* modulePath, bool quiet) : modulePath_(modulePath), quiet_(quiet) {}
+    ExtractionDriver(std::string modulePath, std::string destination, bool quiet)
+        : modulePath_(std::move(modulePath)), destination_(std::move(destination)), quiet_(quiet) {}
 
     // Locates the archive, registers the front end's listeners, extracts
     // every entry below the destination and closes the archive.  Failures
     // leave as exceptions of the un::exception family.
     void run();
 
-    // The one unpacker of the process and the folder handed to it.
-    static morva5::Unpacker& unpacker();
-    static char* destination();
-    static constexpr unsigned kDestinationSize = 260;
-
 private:
-    const char* modulePath_;  // path of the running executable; not owned
-    bool quiet_;              // no progress window
+    static bool onDecodeStart(void* driver);
+    static bool onFileStart(std::uint32_t, void* driver);
+
+    std::string modulePath_;   // path of the running executable
+    std::string destination_;  // the folder handed to the unpacker
+    bool quiet_;               // no progress window
+    morva5::Unpacker unpacker_;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class ProgressWindow {
 public:
@@ -20,7 +21,7 @@ public:
     // Moves the bar to done bytes and lets the window handle what is
     // pending; false when the user has cancelled.
     static bool step(std::uint32_t done);
-    static void showName(const char* name);
+    static void showName(const std::string& name);
     static bool cancelled();
 
     // Bar positions run from 0 to kBarRange; the divisor turns bytes into

@@ -12,35 +12,17 @@
 namespace sfx {
 namespace {
 
-// Room for the longest Windows path (MAX_PATH), terminating zero included;
-// a longer module name is left empty, and the locator then cannot open it.
-constexpr std::size_t kModulePathSize = 260;
-char modulePath[kModulePathSize];
-
-void readModulePath() {
-    std::string path;
-    if (!io::platform::moduleFileName(path) || path.size() >= sizeof modulePath) path.clear();
-    std::memcpy(modulePath, path.c_str(), path.size() + 1);
-}
-
-void copyFolder(char* target, const char* folder) {
-    std::strncpy(target, folder, ExtractionDriver::kDestinationSize - 1);
-    target[ExtractionDriver::kDestinationSize - 1] = '\0';
-}
-
 void startUp(const char* commandLine) {
     const bool quiet = isQuietCommandLine(commandLine);
     if (!quiet) ConfirmationDialog::ask();
-    readModulePath();
-    DestinationSetting setting;
-    copyFolder(ExtractionDriver::destination(), setting.folder());
-    if (!quiet) {
-        // The folder is used as the user left it (no separator removed).
-        DestinationDialog::ask(ExtractionDriver::destination());
-        copyFolder(ExtractionDriver::destination(), DestinationDialog::folder());
-    }
-    ExtractionDriver driver(modulePath, quiet);
-    driver.run();
+    // Without its own name the stub cannot open itself: the locator then
+    // reports the executable it cannot open.
+    std::string modulePath;
+    if (!io::platform::moduleFileName(modulePath)) modulePath.clear();
+    std::string destination = DestinationSetting::folder(modulePath);
+    // The folder is used as the user left it (no separator removed).
+    if (!quiet) destination = DestinationDialog::ask(destination);
+    ExtractionDriver(modulePath, destination, quiet).run();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // WinMain and the Linux stub's main.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace sfx {
@@ -16,17 +15,17 @@ enum ExitCode : int {
 };
 
 // Quiet mode is selected by exactly "-q": compared byte for byte, so "-Q",
-// "/q", "-q " and further arguments run interactively.
+// "/q", "-q " and further arguments run interactively.  The text is the
+// command line's UTF-8 (on Windows from its wide form: an ANSI form could
+// turn lookalikes such as a full-width "－ｑ" into "-q").
 bool isQuietCommandLine(const char* commandLine);
 
 // Runs the whole self-extractor for the argument text of the command line
 // and returns the exit code.
 int runSelfExtractor(const char* commandLine);
 
-// The platform's side: the built-in destination setting (the RT_RCDATA
-// resource "DESTINATION" on Windows, the settings record on Linux) and the
-// failure message ("Self-extracting archive", one OK button).
-bool builtInDestination(const std::uint8_t*& data, std::uint32_t& size);
+// The platform's side: the failure message ("Self-extracting archive", one
+// OK button).
 void showFailure(const std::string& text);
 
 inline constexpr const char* kFailureCaption = "Self-extracting archive";

@@ -1,12 +1,13 @@
 // StubSettings: the Linux stub's built-in settings, one fixed-size record
 // inside the binary that mksfx finds by its signature and patches in place
-// (the Linux counterpart of the Windows stub's DESTINATION resource and of
+// (the Linux counterpart of the Windows stub's destination resources and of
 // its four dialog templates).
 //
-//   offset 0    16 bytes   signature kStubSettingsSignature (NUL-padded)
-//   offset 16   260 bytes  the destination setting (destination_record.h)
-//   offset 276  4 bytes    the steps: confirmation, destination, password,
-//                          progress; 1 shown, 0 skipped
+//   offset 0     16 bytes    signature kStubSettingsSignature (NUL-padded)
+//   offset 16    1040 bytes  the destination setting, a UTF8DESTINATION
+//                            record (destination_record.h), always in force
+//   offset 1056  4 bytes     the steps: confirmation, destination,
+//                            password, progress; 1 shown, 0 skipped
 #pragma once
 
 #include "front_end/sfx_stub/destination_record.h"
@@ -25,19 +26,22 @@ enum Step : std::size_t {
 };
 
 inline constexpr std::size_t kStubSettingsSignatureLength = 16;
-inline constexpr char kStubSettingsSignature[kStubSettingsSignatureLength] = "sfx-stub-config";
+// The second layout (the destination in UTF-8): a builder that knows only
+// the first, with its 260-byte destination, does not find this record, and
+// this builder does not find the first, rather than write across it.
+inline constexpr char kStubSettingsSignature[kStubSettingsSignatureLength] = "sfx-stub-conf-2";
 inline constexpr std::uint8_t kStepShown = 1;
 inline constexpr std::uint8_t kStepSkipped = 0;
 
 struct StubSettings {
     char signature[kStubSettingsSignatureLength];
-    std::uint8_t destination[kDestinationRecordSize];
+    std::uint8_t destination[kUtf8DestinationRecordSize];
     std::uint8_t steps[kStepCount];
 };
 
 inline constexpr std::size_t kStubSettingsDestinationOffset = 16;
-inline constexpr std::size_t kStubSettingsStepsOffset = 276;
-inline constexpr std::size_t kStubSettingsSize = 280;
+inline constexpr std::size_t kStubSettingsStepsOffset = 1056;
+inline constexpr std::size_t kStubSettingsSize = 1060;
 static_assert(offsetof(StubSettings, destination) == kStubSettingsDestinationOffset);
 static_assert(offsetof(StubSettings, steps) == kStubSettingsStepsOffset);
 static_assert(sizeof(StubSettings) == kStubSettingsSize);
@@ -48,7 +52,8 @@ constexpr StubSettings defaultStubSettings() {
     StubSettings settings{};
     for (std::size_t i = 0; i < kStubSettingsSignatureLength; ++i)
         settings.signature[i] = kStubSettingsSignature[i];
-    settings.destination[kDestinationCodeOffset] = kCurrentFolder;
+    settings.destination[kUtf8StateOffset] = kUtf8RecordInForce;
+    settings.destination[kUtf8CodeOffset] = kCurrentFolder;
     for (std::size_t i = 0; i < kStepCount; ++i) settings.steps[i] = kStepShown;
     return settings;
 }

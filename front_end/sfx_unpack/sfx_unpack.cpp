@@ -16,11 +16,13 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "engine/exceptions.h"
 #include "engine/unpacker.h"
 #include "engine/wiped_string.h"
 #include "file_system/file.h"
+#include "file_system/platform.h"
 #include "front_end/locator/executable_marker.h"
 #include "front_end/locator/marked_executable_parser.h"
 
@@ -51,19 +53,25 @@ struct Options {
     std::string destination = ".";
 };
 
-// False (after a message) when the command line is not usable.
-bool parse(int argc, char** argv, Options& options, bool& help) {
+// Every line the program prints, as UTF-8 text: on a Windows console as
+// its characters, to a pipe or a file as UTF-8.
+void print(const std::string& line) { io::platform::writeText(io::platform::TextStream::output, line + "\n"); }
+void printError(const std::string& line) { io::platform::writeText(io::platform::TextStream::error, line + "\n"); }
+
+// False (after a message) when the command line (the program's name, then
+// its arguments, as UTF-8) is not usable.
+bool parse(const std::vector<std::string>& arguments, Options& options, bool& help) {
     int positional = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0) {
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (arg == "--help") {
             help = true;
             return true;
         }
-        if (std::strcmp(arg, "--password-stdin") == 0) {
+        if (arg == "--password-stdin") {
             options.passwordFromStdin = true;
-        } else if (arg[0] == '-' && arg[1] != '\0' && positional == 0) {
-            std::fprintf(stderr, "sfx-unpack: unknown option %s (see --help)\n", arg);
+        } else if (arg.size() > 1 && arg[0] == '-' && positional == 0) {
+            printError("sfx-unpack: unknown option " + arg + " (see --help)");
             return false;
         } else if (positional == 0) {
             options.archive = arg;
@@ -72,12 +80,12 @@ bool parse(int argc, char** argv, Options& options, bool& help) {
             options.destination = arg;
             ++positional;
         } else {
-            std::fprintf(stderr, "sfx-unpack: too many arguments (see --help)\n");
+            printError("sfx-unpack: too many arguments (see --help)");
             return false;
         }
     }
     if (positional == 0) {
-        std::fprintf(stderr, "sfx-unpack: no archive given (see --help)\n");
+        printError("sfx-unpack: no archive given (see --help)");
         return false;
     }
     return true;
@@ -113,14 +121,12 @@ std::uint32_t archiveStart(const std::string& path) {
 }
 
 bool printStartingFile(std::uint32_t, void* unpacker) {
-    std::printf("%s\n", static_cast<morva5::Unpacker*>(unpacker)->file().name.c_str());
-    std::fflush(stdout);
+    print(static_cast<morva5::Unpacker*>(unpacker)->file().name);
     return true;
 }
 
 bool printChangedName(const char* path, void*) {
-    std::printf("renamed to %s\n", path);
-    std::fflush(stdout);
+    print(std::string("renamed to ") + path);
     return true;
 }
 
@@ -129,9 +135,9 @@ bool printChangedName(const char* path, void*) {
 int main(int argc, char** argv) {
     Options options;
     bool help = false;
-    if (!parse(argc, argv, options, help)) return kOtherFailure;
+    if (!parse(io::platform::commandLineArguments(argc, argv), options, help)) return kOtherFailure;
     if (help) {
-        std::fputs(kHelp, stdout);
+        io::platform::writeText(io::platform::TextStream::output, kHelp);
         return kDone;
     }
     try {
@@ -149,10 +155,10 @@ int main(int argc, char** argv) {
     } catch (const vellox5::exception::Evacuation&) {
         return kCancelled;
     } catch (const un::exception& e) {
-        std::fprintf(stderr, "%s exception: %s.\n", e.module().c_str(), e.message().c_str());
+        printError(e.module() + " exception: " + e.message() + ".");
         return kFailure;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "sfx-unpack: %s\n", e.what());
+        printError(std::string("sfx-unpack: ") + e.what());
         return kOtherFailure;
     } catch (...) {
         return kOtherFailure;

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "file_system/file_time.h"
 #include "file_system/temporary_folder.h"
@@ -160,6 +163,83 @@ TEST(Platform, CreatesOneFolderLevel) {
     EXPECT_FALSE(platform::createFolder(folder / "file|sub"));   // parent is a file
     EXPECT_FALSE(platform::createFolder(""));
 }
+
+// Beyond MAX_PATH (260 units on Win32) every call that takes a name works:
+// folders and a file created, written, stat'ed, time-stamped and deleted.
+TEST(Platform, NamesOfFourHundredCharacters) {
+    TemporaryFolder folder;
+    std::string name = folder.path();
+    for (char letter : {'a', 'b', 'c'}) {
+        name += platform::kSeparator + std::string(100, letter);
+        ASSERT_TRUE(platform::createFolder(name)) << name;
+    }
+    name += platform::kSeparator + std::string(100, 'd') + ".txt";
+    ASSERT_GE(name.size(), 400u);
+    platform::Handle file = platform::openFile(name, platform::OpenMode::createNew);
+    ASSERT_NE(file, platform::kNoHandle);
+    ASSERT_TRUE(platform::writeFile(file, "long", 4));
+    ASSERT_TRUE(platform::closeFile(file));
+    EXPECT_TRUE(isPlain(platform::attributes(name))) << platform::attributes(name);
+    platform::FileMapping mapping;
+    ASSERT_TRUE(platform::mapFile(name, mapping));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapping.view), mapping.size), "long");
+    platform::unmapFile(mapping);
+
+    constexpr std::uint64_t k2001 = 126227808000000000;  // 2001-01-01 00:00:00 UTC
+    ASSERT_TRUE(platform::setFileTime(name, platform::TimeKind::modification, k2001));
+    std::uint64_t time = 0;
+    ASSERT_EQ(platform::fileTime(name, platform::TimeKind::modification, time), platform::TimeQuery::done);
+    EXPECT_EQ(time, k2001);
+    ASSERT_TRUE(platform::setStatTimes(name, 978307200u + 60));
+    std::uint32_t seconds = 0;
+    ASSERT_TRUE(platform::statTime(name, platform::TimeKind::modification, seconds));
+    EXPECT_EQ(seconds, 978307260u);
+    ASSERT_TRUE(platform::setAttributes(name, platform::kReadOnly));
+    EXPECT_EQ(platform::attributes(name) & platform::kReadOnly, platform::kReadOnly);
+    ASSERT_TRUE(platform::setAttributes(name, platform::kNormal));
+
+    ASSERT_TRUE(platform::deleteFile(name));
+    EXPECT_EQ(platform::attributes(name), platform::kNoAttributes);
+}
+
+// A name reaches the system as the Unicode text it is, whatever the ANSI
+// code page: the folder then lists it under the same characters.
+TEST(Platform, NonAsciiNamesAreUnicodeText) {
+    TemporaryFolder folder;
+    const std::string name = "caf\u00e9 \u041d\u043e\u0432\u044b\u0439 \u4e00\u89a7 \U0001F600";
+    ASSERT_TRUE(platform::createFolder(folder / name));
+    const std::string file = folder / (name + "|" + name + ".txt");
+    platform::Handle handle = platform::openFile(file, platform::OpenMode::createNew);
+    ASSERT_NE(handle, platform::kNoHandle);
+    ASSERT_TRUE(platform::closeFile(handle));
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(io::test::fileSystemPath(folder.path()))) {
+        const std::u8string relative = entry.path().lexically_relative(io::test::fileSystemPath(folder.path())).u8string();
+        listed.emplace_back(relative.begin(), relative.end());
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{name, name + (platform::kSeparator + name) + ".txt"}));
+    std::string full;
+    ASSERT_TRUE(platform::fullPathName(file, full));
+    EXPECT_EQ(full, file);
+    EXPECT_NE(platform::attributes(file), platform::kNoAttributes);
+    EXPECT_TRUE(platform::deleteFile(file));
+}
+
+#ifdef _WIN32
+// Names the ordinary form reads as something else (a device, or without
+// the trailing dots and blanks that the long form would keep) are neither
+// created nor opened: no file appears that ordinary programs cannot open,
+// delete, or find under its name.
+TEST(Platform, NamesTheOrdinaryFormReadsOtherwiseAreRefused) {
+    TemporaryFolder folder;
+    for (const char* name : {"trail.", "blank ", "dots...", "nul.txt", "con", "COM1.log"}) {
+        EXPECT_EQ(platform::openFile(folder / name, platform::OpenMode::createNew), platform::kNoHandle) << name;
+        EXPECT_FALSE(platform::createFolder(folder / name)) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(io::test::fileSystemPath(folder.path())));
+}
+#endif
 
 TEST(Platform, FullPathNamesAreJoinedAndCleanedByText) {
     std::string current;

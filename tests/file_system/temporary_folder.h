@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace io::test {
@@ -30,5 +31,9 @@ private:
 
 // text with every "|" replaced by the platform's separator.
 std::string native(std::string text);
+
+// A UTF-8 name as a std::filesystem path (a narrow one would be taken in
+// the ANSI code page on Windows).
+std::filesystem::path fileSystemPath(const std::string& name);
 
 }  // namespace io::test

@@ -9,6 +9,10 @@
 
 namespace io::test {
 
+std::filesystem::path fileSystemPath(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 std::string native(std::string text) {
     for (char& c : text) {
         if (c == '|') c = io::platform::kSeparator;
@@ -35,7 +39,7 @@ TemporaryFolder::~TemporaryFolder() {
     // Read-only files cannot be deleted on Windows: make everything
     // writable first.
     std::error_code error;
-    std::filesystem::path root(path_);
+    const std::filesystem::path root = fileSystemPath(path_);
     for (auto it = std::filesystem::recursive_directory_iterator(root, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
@@ -51,13 +55,13 @@ std::string TemporaryFolder::operator/(const std::string& relative) const {
 }
 
 void TemporaryFolder::writeFile(const std::string& name, const std::string& contents) const {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(fileSystemPath(name), std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     if (!out) throw std::runtime_error("cannot write " + name);
 }
 
 std::string TemporaryFolder::readFile(const std::string& name) const {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(fileSystemPath(name), std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + name);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -66,7 +66,7 @@ bool ProgressWindow::step(std::uint32_t done) {
     return true;
 }
 
-void ProgressWindow::showName(const char* text) {
+void ProgressWindow::showName(const std::string& text) {
     if (!shown) return;
     name = text;
     draw();

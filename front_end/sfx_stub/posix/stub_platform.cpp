@@ -1,5 +1,6 @@
 // The Linux stub's side of the start-up flow: the destination setting is a
 // field of the settings record, the failure message goes to standard error.
+#include "front_end/sfx_stub/destination_setting.h"
 #include "front_end/sfx_stub/self_extractor.h"
 
 #include "front_end/sfx_stub/posix/console.h"
@@ -8,11 +9,7 @@
 
 namespace sfx {
 
-bool builtInDestination(const std::uint8_t*& data, std::uint32_t& size) {
-    data = console::settings().destination;
-    size = kDestinationRecordSize;
-    return true;
-}
+DestinationRecords builtInDestinationRecords() { return {console::settings().destination, {}}; }
 
 void showFailure(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kFailureCaption, text.c_str()); }
 

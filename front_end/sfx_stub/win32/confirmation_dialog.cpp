@@ -21,4 +21,4 @@ INT_PTR CALLBACK confirmationProcedure(HWND dialog, UINT message, WPARAM wParam,
 
 }  // namespace
 
-void ConfirmationDialog::ask() { sfx::win32::askModal("CONFIRMATION", confirmationProcedure); }
+void ConfirmationDialog::ask() { sfx::win32::askModal(L"CONFIRMATION", confirmationProcedure); }

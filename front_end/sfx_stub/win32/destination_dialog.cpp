@@ -5,48 +5,51 @@
 
 #include <shlobj.h>
 
-#include <cstring>
+#include <cwchar>
 
 namespace {
 
-char folderBuffer[DestinationDialog::kFolderSize];
+// The longest Win32 name, terminating zero included.
+constexpr DWORD kLongestName = 32768;
+
+std::string folder;  // the folder proposed, then the one the user leaves
 
 // The shell's folder browser, rooted at the desktop, file-system folders
 // only.  A folder without a path (or no choice) leaves the folder alone;
 // the folder is what the edit control holds when Browse is clicked, so
 // that cancelling the browser keeps what the user typed.
 void browse(HWND dialog) {
-    GetDlgItemTextA(dialog, IDC_DESTINATION_EDIT, folderBuffer, sizeof folderBuffer);
-    char displayName[MAX_PATH];
-    BROWSEINFOA info = {};
+    folder = sfx::win32::itemText(dialog, IDC_DESTINATION_EDIT);
+    // The browser takes this buffer to be MAX_PATH units long.
+    wchar_t displayName[MAX_PATH];
+    BROWSEINFOW info = {};
     info.hwndOwner = dialog;
     info.pidlRoot = nullptr;
     info.pszDisplayName = displayName;
-    info.lpszTitle = "Select destination folder:";
+    info.lpszTitle = L"Select destination folder:";
     info.ulFlags = BIF_RETURNONLYFSDIRS;
-    if (PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info)) {
-        char path[MAX_PATH];
-        if (SHGetPathFromIDListA(chosen, path)) {
-            std::strncpy(folderBuffer, path, sizeof folderBuffer - 1);
-            folderBuffer[sizeof folderBuffer - 1] = '\0';
-        }
+    if (PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info)) {
+        // SHGetPathFromIDListW would cut the path at MAX_PATH.
+        std::wstring path(kLongestName, L'\0');
+        if (SHGetPathFromIDListEx(chosen, path.data(), kLongestName, GPFIDL_DEFAULT))
+            folder = io::platform::win32::fromWide(path.data(), std::wcslen(path.data()));
         CoTaskMemFree(chosen);
     }
-    SetDlgItemTextA(dialog, IDC_DESTINATION_EDIT, folderBuffer);
-    SendMessageA(dialog, DM_SETDEFID, IDOK, 0);
+    sfx::win32::setItemText(dialog, IDC_DESTINATION_EDIT, folder);
+    SendMessageW(dialog, DM_SETDEFID, IDOK, 0);
     SetFocus(GetDlgItem(dialog, IDOK));
-    SendMessageA(GetDlgItem(dialog, IDC_BROWSE), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    SendMessageW(GetDlgItem(dialog, IDC_BROWSE), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
 }
 
 INT_PTR CALLBACK destinationProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
-        SetDlgItemTextA(dialog, IDC_DESTINATION_EDIT, folderBuffer);
+        sfx::win32::setItemText(dialog, IDC_DESTINATION_EDIT, folder);
         return TRUE;
     }
     if (message != WM_COMMAND) return FALSE;
     switch (wParam) {
     case IDOK:
-        GetDlgItemTextA(dialog, IDC_DESTINATION_EDIT, folderBuffer, sizeof folderBuffer);
+        folder = sfx::win32::itemText(dialog, IDC_DESTINATION_EDIT);
         EndDialog(dialog, sfx::win32::kDialogAccepted);
         return TRUE;
     case IDCANCEL:
@@ -62,10 +65,8 @@ INT_PTR CALLBACK destinationProcedure(HWND dialog, UINT message, WPARAM wParam, 
 
 }  // namespace
 
-void DestinationDialog::ask(const char* initialFolder) {
-    std::strncpy(folderBuffer, initialFolder, sizeof folderBuffer - 1);
-    folderBuffer[sizeof folderBuffer - 1] = '\0';
-    sfx::win32::askModal("DESTINATION", destinationProcedure);
+std::string DestinationDialog::ask(const std::string& initialFolder) {
+    folder = initialFolder;
+    sfx::win32::askModal(L"DESTINATION", destinationProcedure);
+    return folder;
 }
-
-const char* DestinationDialog::folder() { return folderBuffer; }

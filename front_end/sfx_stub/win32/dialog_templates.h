@@ -1,29 +1,44 @@
-// Looking up the stub's own dialog templates: a template that is missing
-// skips its step.
+// The stub's own dialog templates (a template that is missing skips its
+// step) and the text of their controls, UTF-8 on this side of the Win32
+// text boundary.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
+
 #include "engine/exceptions.h"
+#include "file_system/win32/wide_text.h"
 
 namespace sfx::win32 {
 
-inline HINSTANCE ownModule() { return GetModuleHandleA(nullptr); }
+inline HINSTANCE ownModule() { return GetModuleHandleW(nullptr); }
 
-inline bool hasDialogTemplate(const char* name) {
-    return FindResourceA(ownModule(), name, reinterpret_cast<LPCSTR>(RT_DIALOG)) != nullptr;
+inline bool hasDialogTemplate(const wchar_t* name) {
+    return FindResourceW(ownModule(), name, reinterpret_cast<LPCWSTR>(RT_DIALOG)) != nullptr;
 }
 
-// The result of DialogBoxParamA for Cancel.
+// The result of DialogBoxParamW for Cancel.
 inline constexpr INT_PTR kDialogCancelled = 0;
 inline constexpr INT_PTR kDialogAccepted = 1;
 
 // Runs the modal dialog of the template name, when the stub carries it.
 // Cancel abandons the run; a dialog that cannot be shown (-1) lets it go on.
-inline void askModal(const char* name, DLGPROC procedure) {
+inline void askModal(const wchar_t* name, DLGPROC procedure) {
     if (!hasDialogTemplate(name)) return;
-    if (DialogBoxParamA(ownModule(), name, nullptr, procedure, 0) == kDialogCancelled)
+    if (DialogBoxParamW(ownModule(), name, nullptr, procedure, 0) == kDialogCancelled)
         throw vellox5::exception::Evacuation("");
+}
+
+// The whole text of a control, however long.
+inline std::string itemText(HWND dialog, int id) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(GetDlgItem(dialog, id))) + 1, L'\0');
+    const UINT length = GetDlgItemTextW(dialog, id, text.data(), static_cast<int>(text.size()));
+    return io::platform::win32::fromWide(text.data(), length);
+}
+
+inline void setItemText(HWND dialog, int id, const std::string& text) {
+    SetDlgItemTextW(dialog, id, io::platform::win32::toWide(text).c_str());
 }
 
 }  // namespace sfx::win32

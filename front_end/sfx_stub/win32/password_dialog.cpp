@@ -17,6 +17,9 @@ INT_PTR CALLBACK passwordProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
     }
     if (message != WM_COMMAND) return FALSE;
     if (wParam == IDOK) {
+        // The password stays in the ANSI code page: traditional Zip
+        // encryption keys on the password's bytes, and the Windows tools
+        // that encrypted with it took them from that code page.
         GetDlgItemTextA(dialog, IDC_PASSWORD_EDIT, passwordBuffer, sizeof passwordBuffer);
         EndDialog(dialog, sfx::win32::kDialogAccepted);
         return TRUE;
@@ -30,7 +33,7 @@ INT_PTR CALLBACK passwordProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-void PasswordDialog::ask() { sfx::win32::askModal("PASSWORD", passwordProcedure); }
+void PasswordDialog::ask() { sfx::win32::askModal(L"PASSWORD", passwordProcedure); }
 
 const char* PasswordDialog::password() { return passwordBuffer; }
 

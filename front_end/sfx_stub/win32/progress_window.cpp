@@ -15,9 +15,9 @@ bool cancelFlag = false;     // set by Cancel (or closing the window); never cle
 
 INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
-        HICON icon = LoadIconA(sfx::win32::ownModule(), "Icon");
-        SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-        SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        HICON icon = LoadIconW(sfx::win32::ownModule(), L"Icon");
+        SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
         return TRUE;
     }
     // The window stays until the driver destroys it after the extraction.
@@ -31,8 +31,8 @@ INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
 }  // namespace
 
 void ProgressWindow::create() {
-    if (!sfx::win32::hasDialogTemplate("PROGRESS")) return;
-    window = CreateDialogParamA(sfx::win32::ownModule(), "PROGRESS", nullptr, progressProcedure, 0);
+    if (!sfx::win32::hasDialogTemplate(L"PROGRESS")) return;
+    window = CreateDialogParamW(sfx::win32::ownModule(), L"PROGRESS", nullptr, progressProcedure, 0);
     if (window == nullptr) throw vellox5::exception::Evacuation("");
     ShowWindow(window, SW_SHOW);
     cancelFlag = false;
@@ -50,30 +50,30 @@ void ProgressWindow::start(std::uint32_t total) {
         HWND place = GetDlgItem(window, IDC_PROGRESS_BAR_PLACE);
         RECT area;
         GetClientRect(place, &area);
-        bar = CreateWindowExA(0, PROGRESS_CLASSA, "PROGRESS", WS_CHILD | WS_VISIBLE, area.left, area.top,
+        bar = CreateWindowExW(0, PROGRESS_CLASSW, L"PROGRESS", WS_CHILD | WS_VISIBLE, area.left, area.top,
                               area.right - area.left, area.bottom - area.top, place,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PROGRESS_BAR)),
                               sfx::win32::ownModule(), nullptr);
     }
     divisor = divisorFor(total);
-    if (bar != nullptr) SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, kBarRange));
+    if (bar != nullptr) SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, kBarRange));
 }
 
 bool ProgressWindow::step(std::uint32_t done) {
     if (cancelFlag) return false;
-    if (done != 0 && bar != nullptr) SendMessageA(bar, PBM_SETPOS, done / divisor, 0);
+    if (done != 0 && bar != nullptr) SendMessageW(bar, PBM_SETPOS, done / divisor, 0);
     // Plain dispatch, no dialog-message translation: the Cancel button is
     // clicked with the mouse.
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return true;
 }
 
-void ProgressWindow::showName(const char* name) {
-    if (window != nullptr) SetDlgItemTextA(window, IDC_PROGRESS_NAME, name);
+void ProgressWindow::showName(const std::string& name) {
+    if (window != nullptr) sfx::win32::setItemText(window, IDC_PROGRESS_NAME, name);
 }
 
 bool ProgressWindow::cancelled() { return cancelFlag; }

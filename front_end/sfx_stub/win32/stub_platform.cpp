@@ -1,17 +1,34 @@
 // The Windows stub's side of the start-up flow.
+#include "front_end/sfx_stub/destination_record.h"
+#include "front_end/sfx_stub/destination_setting.h"
 #include "front_end/sfx_stub/self_extractor.h"
 
 #include "file_system/platform.h"
+#include "file_system/win32/wide_text.h"
 
 #include <windows.h>
 
 namespace sfx {
 
-bool builtInDestination(const std::uint8_t*& data, std::uint32_t& size) {
-    return io::platform::findDataResource("DESTINATION", data, size);
+namespace {
+
+std::span<const std::uint8_t> dataResource(const char* name) {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+    if (!io::platform::findDataResource(name, data, size)) return {};
+    return {data, size};
+}
+
+}  // namespace
+
+DestinationRecords builtInDestinationRecords() {
+    return {dataResource(kUtf8DestinationResource), dataResource(kDestinationResource)};
 }
 
 // No owner window, only an OK button.
-void showFailure(const std::string& text) { MessageBoxA(nullptr, text.c_str(), kFailureCaption, MB_OK); }
+void showFailure(const std::string& text) {
+    using io::platform::win32::toWide;
+    MessageBoxW(nullptr, toWide(text).c_str(), toWide(kFailureCaption).c_str(), MB_OK);
+}
 
 }  // namespace sfx

@@ -1,10 +1,13 @@
 // The Windows stub's entry point.
 #include "front_end/sfx_stub/self_extractor.h"
 
+#include "file_system/win32/wide_text.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <exception>
 
 // The run time's default terminate handler prints a demangled message and
@@ -15,10 +18,10 @@ void __verbose_terminate_handler() { std::abort(); }
 }
 
 // Of the four arguments only the command-line text after the program name
-// is used.
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+// is used, in its wide form (the stub is linked with -municode).
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
     // Registers the progress bar's window class.
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
-    return sfx::runSelfExtractor(commandLine);
+    return sfx::runSelfExtractor(io::platform::win32::fromWide(commandLine, std::wcslen(commandLine)).c_str());
 }

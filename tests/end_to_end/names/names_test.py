@@ -245,12 +245,14 @@ class NamesTest(unittest.TestCase):
     def test_long_paths(self):
         # A 300- and a 1,000-character path of short components extract
         # whole; a component beyond 255 units is cut to 255, extension kept,
-        # between characters (130 emoji: 260 UTF-16 units, 520 bytes).
+        # between characters (130 emoji: 520 bytes).  Under Wine the Unix
+        # side's 255 bytes bound a component too, so the long one is ASCII
+        # there (the UTF-16 count is the unit tests' to show).
         deep300 = "/".join(["d%02d" % i + "x" * 26 for i in range(10)]) + "/leaf.txt"
         deep1000 = "/".join(["e%02d" % i + "y" * 46 for i in range(20)]) + "/leaf.txt"
         self.assertGreater(len(deep300), 300)
         self.assertGreater(len(deep1000), 1000)
-        wide = "😀" * 130 + ".txt"
+        wide = ("x" * 300 if windows() else "😀" * 130) + ".txt"
         self.zipfile_archive([deep300, deep1000, wide])
         self.extract()
         files = files_of(self.destination)
@@ -258,8 +260,7 @@ class NamesTest(unittest.TestCase):
         self.assertEqual(files.get(deep1000), deep1000.encode())
         cut = [name for name in files if name not in (deep300, deep1000)]
         self.assertEqual(len(cut), 1, sorted(files))
-        expected_emoji = (255 - 4) // 2 if windows() else (255 - 4) // 4
-        self.assertEqual(cut[0], "😀" * expected_emoji + ".txt")
+        self.assertEqual(cut[0], ("x" * 251 if windows() else "😀" * ((255 - 4) // 4)) + ".txt")
         self.assertEqual(files[cut[0]], wide.encode())
 
     def test_dos_date_zero(self):
@@ -313,10 +314,18 @@ class NamesTest(unittest.TestCase):
 
 def main():
     global OPTIONS
-    OPTIONS = u.parse_options()
-    # Wine takes its OEM and ANSI code pages from LANG.
-    os.environ["LANG"] = "en_US.UTF-8"
-    os.environ.pop("LC_ALL", None)
+
+    def extra_arguments(parser):
+        parser.add_argument("--locales")
+    OPTIONS = u.parse_options(extra_arguments)
+    # Wine takes its OEM and ANSI code pages (437 and 1252 here) from the
+    # locale, and reads names beyond ASCII only under a UTF-8 locale the C
+    # library has: the build's own, compiled ones.
+    for name in [name for name in os.environ if name.startswith("LC_")]:
+        del os.environ[name]
+    os.environ.update(LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
+    if OPTIONS.locales:
+        os.environ["LOCPATH"] = os.path.abspath(OPTIONS.locales)
     return u.run_cases(NamesTest, OPTIONS, sys.modules[__name__])
 
 

@@ -62,6 +62,28 @@ def typed_destination(tools):
     s.assert_same_tree(source, typed)
 
 
+def destination_beside_self_extractor(tools):
+    """Code 4 with an empty path proposes the folder that holds the
+    self-extractor: text typed at the end of the field continues that
+    folder's name (in an empty field it would name a folder below the
+    current one)."""
+    source = s.sample_tree(tools.folder("source"))
+    archive = s.zip_tree(source, tools.path("tree.zip"))
+    setups = tools.folder("setups")
+    sfx = tools.make_sfx(archive, os.path.join(setups, "tree.exe"), ["--destination-code", "4"])
+    cwd = tools.folder("cwd")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=cwd)
+        confirm(desktop, process)
+        window = desktop.wait_dialog(g.DESTINATION, process)
+        desktop.append_into(window, g.DESTINATION, g.FOLDER_EDIT, "-more")
+        desktop.click_control(window, g.DESTINATION, g.OK_DESTINATION)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    assert os.listdir(cwd) == [], "extracted into the current folder"
+    s.assert_same_tree(source, setups + "-more")
+
+
 def browse_cancelled(tools):
     source, sfx = sample_sfx(tools)
     cwd, typed = tools.folder("cwd"), tools.path("typed")
@@ -199,6 +221,7 @@ CASES = {
     "destination_cancel": cancel_in_destination,
     "typed_destination": typed_destination,
     "browse_cancelled": browse_cancelled,
+    "destination_beside_self_extractor": destination_beside_self_extractor,
     "right_password": right_password,
     "password_cancel": cancel_in_password,
     "wrong_password": wrong_password,

@@ -93,11 +93,13 @@ def unsupported_method(tools):
     assert os.listdir(out) == [], "something was written"
 
 
-def not_quiet(argument):
+def not_quiet(argument, locale=None):
     """Any other command line runs interactively: headless, the dialogs
     cannot be shown and the progress window cannot be made, so the run ends
     as cancelled before anything is written, where -q extracts."""
     def case(tools):
+        if locale:
+            tools.use_locale(locale)
         archive = s.one_file_zip(tools.path("one.zip"), "top")
         sfx = tools.make_sfx(archive, tools.path("one.exe"))
         out = tools.folder("out")
@@ -139,6 +141,9 @@ CASES = {
     "upper_case_q": not_quiet("-Q"),
     "trailing_blank": not_quiet("-q "),
     "slash_q": not_quiet("/q"),
+    # Full-width letters, which the ANSI form of the command line turns
+    # into "-q" (code page 1252's best fit).
+    "full_width_q": not_quiet("\uff0d\uff51", "en_US.UTF-8"),
 }
 
 if __name__ == "__main__":

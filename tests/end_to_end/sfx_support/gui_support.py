@@ -78,7 +78,7 @@ class Desktop:
         with os.fdopen(read) as f:
             number = f.readline().strip()
         assert number, "Xvfb did not start"
-        self.env = dict(os.environ)
+        self.env = tools.environment(os.environ)
         self.env.update(DISPLAY=":" + number, WINEPREFIX=self.prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         self._prepare_prefix()
@@ -114,11 +114,14 @@ class Desktop:
 
     # ------------------------------------------------------------ programs
 
-    def start(self, program, args=(), cwd=None):
-        """Starts a Windows program on this display."""
+    def start(self, program, args=(), cwd=None, trace=None):
+        """Starts a Windows program on this display.  With trace (a Wine
+        debug channel such as "+file") the channel's lines come on the
+        process's stderr, a pipe."""
         command = [self.tools.emulator, self.tools.host_path(program)] + list(args)
-        return subprocess.Popen(command, cwd=cwd, env=self.env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = dict(self.env, WINEDEBUG=trace) if trace else self.env
+        return subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE if trace else subprocess.DEVNULL)
 
     def xdotool(self, *args, timeout=30):
         result = subprocess.run(["xdotool"] + list(args), env=self.env, stdin=subprocess.DEVNULL,
@@ -170,6 +173,13 @@ class Desktop:
             self.xdotool("type", "--delay", "10", text)
         time.sleep(0.2)
 
+    def append_into(self, window, template, rect, text):
+        """Types text at the end of an edit control's text."""
+        self.click_control(window, template, rect)
+        self.xdotool("key", "End")
+        self.xdotool("type", "--delay", "10", "--", text)
+        time.sleep(0.2)
+
     def key(self, *keys):
         self.xdotool("key", *keys)
         time.sleep(0.2)
@@ -197,12 +207,16 @@ class Desktop:
         if shutil.which("tesseract") is None:
             return None
         folder = tempfile.mkdtemp(prefix="sfx-ocr-")
-        shot = self.screenshot(os.path.join(folder, "shot.png"), window)
-        large = os.path.join(folder, "large.png")
-        subprocess.run(["convert", shot, "-scale", "400%", "-colorspace", "Gray", large], check=True, timeout=60)
-        result = subprocess.run(["tesseract", large, "-", "--psm", "6"], stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, timeout=120)
-        return result.stdout.decode(errors="replace")
+        try:
+            shot = self.screenshot(os.path.join(folder, "shot.png"), window)
+            large = os.path.join(folder, "large.png")
+            subprocess.run(["convert", shot, "-scale", "400%", "-colorspace", "Gray", large], check=True,
+                           timeout=60)
+            result = subprocess.run(["tesseract", large, "-", "--psm", "6"], stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, timeout=120)
+            return result.stdout.decode(errors="replace")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 def normalised(text):

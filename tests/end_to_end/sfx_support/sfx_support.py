@@ -40,6 +40,7 @@ def arguments(extra=None):
     parser.add_argument("--stub", required=True)
     parser.add_argument("--emulator", default="")
     parser.add_argument("--corpus", default="")
+    parser.add_argument("--locales", default="")
     if extra:
         extra(parser)
     return parser.parse_args()
@@ -75,6 +76,28 @@ class Tools:
         self.windows = self.stub.lower().endswith(".exe")
         self.scratch = scratch
         self.args = args
+        self.locales = os.path.abspath(args.locales) if args.locales else ""
+        self.locale = None
+
+    def use_locale(self, locale):
+        """Runs every program from now on under the locale, pinned: LANG and
+        LC_ALL name it, no other LC_ variable is left, and LOCPATH names the
+        build's own compiled locales.  Wine takes its ANSI and OEM code pages
+        from the locale's name, and reads non-ASCII file names only under a
+        UTF-8 locale that the C library has."""
+        self.locale = locale
+
+    def environment(self, base):
+        """A copy of the environment base, with the locale pinned if one is
+        in use."""
+        environment = dict(base)
+        if self.locale:
+            for name in [name for name in environment if name.startswith("LC_")]:
+                del environment[name]
+            environment.update(LANG=self.locale, LC_ALL=self.locale)
+            if self.locales:
+                environment["LOCPATH"] = self.locales
+        return environment
 
     def path(self, *names):
         return os.path.join(self.scratch, *names)
@@ -95,7 +118,7 @@ class Tools:
 
     def run(self, program, args, cwd=None, timeout=300, env=None):
         """Runs a program headless (no DISPLAY: message boxes return at once)."""
-        environment = dict(os.environ if env is None else env)
+        environment = self.environment(os.environ if env is None else env)
         if env is None:
             environment.pop("DISPLAY", None)
         return subprocess.run(self.command(program, args), cwd=cwd or self.scratch, env=environment,
@@ -317,6 +340,24 @@ def wine_prefix():
     """The Wine prefix that scripts/wine-run uses."""
     default = os.path.join(os.environ.get("TMPDIR", "/tmp"), "sfx-wine-%d" % os.getuid())
     return os.environ.get("WINEPREFIX", default)
+
+
+class WineDrive:
+    """A drive letter of the Wine prefix that names folder, for the time of a
+    with block, so that a test can use a drive's root without touching a
+    real one.  The prefix must exist (a program has run in it)."""
+
+    def __init__(self, letter, folder, prefix=None):
+        self.link = os.path.join(prefix or wine_prefix(), "dosdevices", letter.lower() + ":")
+        self.folder = os.path.abspath(folder)
+        self.drive = letter.upper() + ":"
+
+    def __enter__(self):
+        os.symlink(self.folder, self.link)
+        return self.drive
+
+    def __exit__(self, *exc):
+        os.unlink(self.link)
 
 
 def unique_name(label):

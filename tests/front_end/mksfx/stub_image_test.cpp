@@ -31,30 +31,42 @@ TEST(StubImage, LinuxStubIsRecognised) {
     EXPECT_NO_THROW(stub.checkLocatable());
 }
 
+const std::uint8_t* destination(const sfx::StubImage& stub) {
+    return record(stub) + sfx::kStubSettingsDestinationOffset;
+}
+
+std::string storedPath(const sfx::StubImage& stub) {
+    return reinterpret_cast<const char*>(destination(stub) + sfx::kUtf8PathOffset);
+}
+
 TEST(StubImage, DestinationPathIsStoredWithItsCode) {
     sfx::StubImage stub(linuxStub());
     stub.setDestination(sfx::kStoredPath, "/opt/unpacked/");
-    const std::uint8_t* destination = record(stub) + sfx::kStubSettingsDestinationOffset;
-    EXPECT_EQ(destination[0], sfx::kStoredPath);
-    EXPECT_STREQ(reinterpret_cast<const char*>(destination + 1), "/opt/unpacked/");
+    EXPECT_EQ(destination(stub)[sfx::kUtf8StateOffset], sfx::kUtf8RecordInForce);
+    EXPECT_EQ(destination(stub)[sfx::kUtf8CodeOffset], sfx::kStoredPath);
+    EXPECT_EQ(storedPath(stub), "/opt/unpacked/");
 }
 
 TEST(StubImage, ShorterPathClearsTheLongerOne) {
     sfx::StubImage stub(linuxStub());
     stub.setDestination(sfx::kStoredPath, "/a/much/longer/path");
     stub.setDestination(sfx::kTemporaryFolder);
-    const std::uint8_t* destination = record(stub) + sfx::kStubSettingsDestinationOffset;
-    EXPECT_EQ(destination[0], sfx::kTemporaryFolder);
-    for (std::size_t i = 1; i < sfx::kDestinationRecordSize; ++i) ASSERT_EQ(destination[i], 0) << i;
+    EXPECT_EQ(destination(stub)[sfx::kUtf8CodeOffset], sfx::kTemporaryFolder);
+    for (std::size_t i = sfx::kUtf8PathOffset; i < sfx::kUtf8DestinationRecordSize; ++i)
+        ASSERT_EQ(destination(stub)[i], 0) << i;
 }
 
+// The limit counts characters: 259 of the longest UTF-8 characters fit,
+// and 259 is the most, whatever their bytes.
 TEST(StubImage, LongestPathFits) {
+    std::string path;
+    for (std::size_t i = 0; i < sfx::kDestinationPathMaximum; ++i) path += "\U0001F600";
     sfx::StubImage stub(linuxStub());
-    const std::string path(sfx::kDestinationPathMaximum, 'p');
     stub.setDestination(sfx::kStoredPath, path);
-    const std::uint8_t* destination = record(stub) + sfx::kStubSettingsDestinationOffset;
-    EXPECT_EQ(destination[sfx::kDestinationRecordSize - 1], 'p');
+    EXPECT_EQ(storedPath(stub), path);
     EXPECT_EQ(record(stub)[sfx::kStubSettingsStepsOffset], sfx::kStepShown);
+    stub.setDestination(sfx::kStoredPath, std::string(sfx::kDestinationPathMaximum, 'p'));
+    EXPECT_EQ(storedPath(stub), std::string(sfx::kDestinationPathMaximum, 'p'));
 }
 
 TEST(StubImage, StepsAreSwitchedOffOneByOne) {
@@ -119,6 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
                 [] {
                     sfx::StubImage stub(linuxStub());
                     stub.setDestination(sfx::kStoredPath, std::string(sfx::kDestinationPathMaximum + 1, 'p'));
+                }},
+        Refusal{"PathOfTooManyCharacters",
+                [] {
+                    std::string path;
+                    for (std::size_t i = 0; i <= sfx::kDestinationPathMaximum; ++i) path += "\u00e9";
+                    sfx::StubImage stub(linuxStub());
+                    stub.setDestination(sfx::kStoredPath, path);
+                }},
+        Refusal{"PathNotUtf8",
+                [] {
+                    sfx::StubImage stub(linuxStub());
+                    stub.setDestination(sfx::kStoredPath, "/caf\xe9");
                 }},
         Refusal{"TooLargeForTheLocator",
                 [] {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,9 +52,7 @@ TEST(ExtractionDriverPassword, DialogBufferIsWipedAfterTheHandover) {
     dup2(answer[0], STDIN_FILENO);
     close(answer[0]);
 
-    const std::string out = (folder / "out").string();
-    std::strcpy(ExtractionDriver::destination(), out.c_str());
-    ExtractionDriver(archive.c_str(), true).run();
+    ExtractionDriver(archive, (folder / "out").string(), true).run();
     dup2(savedInput, STDIN_FILENO);
     close(savedInput);
 

@@ -1,11 +1,9 @@
 #include "front_end/sfx_stub/self_extractor.h"
 
-#include "front_end/sfx_stub/destination_setting.h"
 #include "front_end/sfx_stub/progress_window.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -64,16 +62,6 @@ TEST(ProgressWithoutWindow, StepsAnswerTrue) {
     EXPECT_TRUE(ProgressWindow::step(12345));
     EXPECT_FALSE(ProgressWindow::cancelled());
     ProgressWindow::destroy();
-}
-
-// The test program carries no destination setting of its own (Windows) or
-// the default one (Linux): the current folder, without a trailing
-// separator.
-TEST(DestinationSettingDefault, IsTheCurrentFolder) {
-    DestinationSetting setting;
-    std::string expected = std::filesystem::current_path().string();
-    if (expected.size() > 1 && (expected.back() == '\\' || expected.back() == '/')) expected.pop_back();
-    EXPECT_EQ(std::string(setting.folder()), expected);
 }
 
 }  // namespace
