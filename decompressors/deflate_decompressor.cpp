@@ -5,6 +5,7 @@
 
 #include "decompressors/bit_reader.h"
 #include "engine/exceptions.h"
+#include "streams/processor_features.h"
 #include "streams/input.h"
 #include "streams/output.h"
 
@@ -165,6 +166,119 @@ inline void copyMatch(std::uint8_t* history, std::uint32_t historySize, std::uin
         }
     }
 }
+
+// The same decoding as decodeCodes, for as long as the window has room for
+// the longest match and the bit reader holds eight real input bytes ahead:
+// one refill then covers a whole literal/length and distance pair (at most
+// 15 + 5 + 15 + 13 bits) or four root literal entries (at most 11 bits
+// each, with the next root entry still readable), the window never fills,
+// and the bits stay in registers.  Returns true at the end of the block.
+template <typename LiteralTable, typename DistanceTable>
+[[gnu::always_inline]] inline bool fastLoop(BitReader& bits, std::uint8_t* history, std::uint32_t historySize,
+                                            std::uint32_t& position, std::uint32_t windowEnd,
+                                            const LiteralTable& literalTable, const DistanceTable& distanceTable) {
+    const std::uint32_t* const literals = literalTable.entries();
+    const std::uint32_t* const distances = distanceTable.entries();
+    constexpr unsigned kLiteralRoot = LiteralTable::kRootBits;
+    constexpr unsigned kDistanceRoot = DistanceTable::kRootBits;
+    std::uint8_t* out = history + position;
+    // Below this a longest match ends before the window does.
+    std::uint8_t* const limit = history + windowEnd - kMaxMatch;
+    BitReader::Local fast(bits);
+    bool endOfBlock = false;
+    // Puts a root literal entry's one or two literals; the second byte is
+    // written in any case and, for a single literal, overwritten next.
+    auto putLiterals = [&](std::uint32_t entry) {
+        out[0] = InflateEntry::firstLiteral(entry);
+        out[1] = InflateEntry::secondLiteral(entry);
+        out += 1 + ((entry & InflateEntry::kSecondLiteral) != 0);
+        fast.drop(InflateEntry::taken(entry));
+    };
+    if (out < limit && fast.canRefill()) {
+        fast.refill();
+        std::uint32_t entry = literals[fast.peek(kLiteralRoot)];
+        for (;;) {
+            if (entry & InflateEntry::kLiteral) {
+                putLiterals(entry);
+                entry = literals[fast.peek(kLiteralRoot)];
+                if (entry & InflateEntry::kLiteral) {
+                    putLiterals(entry);
+                    entry = literals[fast.peek(kLiteralRoot)];
+                    if (entry & InflateEntry::kLiteral) {
+                        putLiterals(entry);
+                        entry = literals[fast.peek(kLiteralRoot)];
+                        if (entry & InflateEntry::kLiteral) {
+                            putLiterals(entry);
+                            entry = literals[fast.peek(kLiteralRoot)];
+                        }
+                    }
+                }
+                if (out >= limit || !fast.canRefill()) break;
+                fast.refill();
+                continue;
+            }
+            if (entry & InflateEntry::kLink) {
+                fast.drop(kLiteralRoot);
+                entry = literals[InflateEntry::value(entry) + fast.peek(InflateEntry::codeLength(entry))];
+                if (entry & InflateEntry::kLiteral) {
+                    *out++ = InflateEntry::firstLiteral(entry);
+                    fast.drop(InflateEntry::taken(entry));
+                    if (out >= limit || !fast.canRefill()) break;
+                    fast.refill();
+                    entry = literals[fast.peek(kLiteralRoot)];
+                    continue;
+                }
+            }
+            if (!(entry & InflateEntry::kBase)) {
+                if (!(entry & InflateEntry::kEndOfBlock)) badCode();
+                fast.drop(InflateEntry::taken(entry));
+                endOfBlock = true;
+                break;
+            }
+
+            // The length's code and extra bits go in one step.
+            const std::uint32_t length =
+                InflateEntry::value(entry) + (fast.peek(InflateEntry::taken(entry)) >> InflateEntry::codeLength(entry));
+            fast.drop(InflateEntry::taken(entry));
+            entry = distances[fast.peek(kDistanceRoot)];
+            if (!(entry & InflateEntry::kBase)) {
+                if (!(entry & InflateEntry::kLink)) badCode();
+                fast.drop(kDistanceRoot);
+                entry = distances[InflateEntry::value(entry) + fast.peek(InflateEntry::codeLength(entry))];
+                if (!(entry & InflateEntry::kBase)) badCode();
+            }
+            const std::uint32_t distance =
+                InflateEntry::value(entry) + (fast.peek(InflateEntry::taken(entry)) >> InflateEntry::codeLength(entry));
+            fast.drop(InflateEntry::taken(entry));
+            // The next symbol's entry is fetched before the copy, so that
+            // the lookup overlaps it.
+            std::uint8_t* const target = out;
+            out += length;
+            const bool more = out < limit && fast.canRefill();
+            if (more) {
+                fast.refill();
+                entry = literals[fast.peek(kLiteralRoot)];
+            }
+            copyMatch(history, historySize, target, length, distance);
+            if (!more) break;
+        }
+    }
+    fast.commit();
+    position = static_cast<std::uint32_t>(out - history);
+    return endOfBlock;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The fast loop again, with BMI2's shifts and masks by any register.
+template <typename LiteralTable, typename DistanceTable>
+__attribute__((target("bmi2"))) bool fastLoopBmi2(BitReader& bits, std::uint8_t* history, std::uint32_t historySize,
+                                                   std::uint32_t& position, std::uint32_t windowEnd,
+                                                   const LiteralTable& literalTable,
+                                                   const DistanceTable& distanceTable) {
+    return fastLoop(bits, history, historySize, position, windowEnd, literalTable, distanceTable);
+}
+#endif
+
 
 }  // namespace
 
@@ -409,103 +523,13 @@ void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, b
     if (bits.pastEnd()) truncated();
 }
 
-// The same decoding as decodeCodes, for as long as the window has room for
-// the longest match and the bit reader holds eight real input bytes ahead:
-// one refill then covers a whole literal/length and distance pair (at most
-// 15 + 5 + 15 + 13 bits) or four root literal entries (at most 11 bits
-// each, with the next root entry still readable), the window never fills,
-// and the bits stay in registers.  Returns true at the end of the block.
+// The fast loop in the variant that suits this processor, decided once.
 bool DeflateDecompressor::fastCodes(BitReader& bits) {
-    std::uint8_t* const history = history_.get();
-    const std::uint32_t* const literals = literals_.entries();
-    const std::uint32_t* const distances = distances_.entries();
-    constexpr unsigned kLiteralRoot = LiteralTable::kRootBits;
-    constexpr unsigned kDistanceRoot = DistanceTable::kRootBits;
-    std::uint8_t* out = history + position_;
-    // Below this a longest match ends before the window does.
-    std::uint8_t* const limit = history + windowEnd() - kMaxMatch;
-    BitReader::Local fast(bits);
-    bool endOfBlock = false;
-    // Puts a root literal entry's one or two literals; the second byte is
-    // written in any case and, for a single literal, overwritten next.
-    auto putLiterals = [&](std::uint32_t entry) {
-        out[0] = InflateEntry::firstLiteral(entry);
-        out[1] = InflateEntry::secondLiteral(entry);
-        out += 1 + ((entry & InflateEntry::kSecondLiteral) != 0);
-        fast.drop(InflateEntry::taken(entry));
-    };
-    if (out < limit && fast.canRefill()) {
-        fast.refill();
-        std::uint32_t entry = literals[fast.peek(kLiteralRoot)];
-        for (;;) {
-            if (entry & InflateEntry::kLiteral) {
-                putLiterals(entry);
-                entry = literals[fast.peek(kLiteralRoot)];
-                if (entry & InflateEntry::kLiteral) {
-                    putLiterals(entry);
-                    entry = literals[fast.peek(kLiteralRoot)];
-                    if (entry & InflateEntry::kLiteral) {
-                        putLiterals(entry);
-                        entry = literals[fast.peek(kLiteralRoot)];
-                        if (entry & InflateEntry::kLiteral) {
-                            putLiterals(entry);
-                            entry = literals[fast.peek(kLiteralRoot)];
-                        }
-                    }
-                }
-                if (out >= limit || !fast.canRefill()) break;
-                fast.refill();
-                continue;
-            }
-            if (entry & InflateEntry::kLink) {
-                fast.drop(kLiteralRoot);
-                entry = literals[InflateEntry::value(entry) + fast.peek(InflateEntry::codeLength(entry))];
-                if (entry & InflateEntry::kLiteral) {
-                    *out++ = InflateEntry::firstLiteral(entry);
-                    fast.drop(InflateEntry::taken(entry));
-                    if (out >= limit || !fast.canRefill()) break;
-                    fast.refill();
-                    entry = literals[fast.peek(kLiteralRoot)];
-                    continue;
-                }
-            }
-            if (!(entry & InflateEntry::kBase)) {
-                if (!(entry & InflateEntry::kEndOfBlock)) badCode();
-                fast.drop(InflateEntry::taken(entry));
-                endOfBlock = true;
-                break;
-            }
-
-            // The length's code and extra bits go in one step.
-            const std::uint32_t length =
-                InflateEntry::value(entry) + (fast.peek(InflateEntry::taken(entry)) >> InflateEntry::codeLength(entry));
-            fast.drop(InflateEntry::taken(entry));
-            entry = distances[fast.peek(kDistanceRoot)];
-            if (!(entry & InflateEntry::kBase)) {
-                if (!(entry & InflateEntry::kLink)) badCode();
-                fast.drop(kDistanceRoot);
-                entry = distances[InflateEntry::value(entry) + fast.peek(InflateEntry::codeLength(entry))];
-                if (!(entry & InflateEntry::kBase)) badCode();
-            }
-            const std::uint32_t distance =
-                InflateEntry::value(entry) + (fast.peek(InflateEntry::taken(entry)) >> InflateEntry::codeLength(entry));
-            fast.drop(InflateEntry::taken(entry));
-            // The next symbol's entry is fetched before the copy, so that
-            // the lookup overlaps it.
-            std::uint8_t* const target = out;
-            out += length;
-            const bool more = out < limit && fast.canRefill();
-            if (more) {
-                fast.refill();
-                entry = literals[fast.peek(kLiteralRoot)];
-            }
-            copyMatch(history, kHistorySize, target, length, distance);
-            if (!more) break;
-        }
-    }
-    fast.commit();
-    position_ = static_cast<std::uint32_t>(out - history);
-    return endOfBlock;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool bmi2 = processor::hasBmi2();
+    if (bmi2) return fastLoopBmi2(bits, history_.get(), kHistorySize, position_, windowEnd(), literals_, distances_);
+#endif
+    return fastLoop(bits, history_.get(), kHistorySize, position_, windowEnd(), literals_, distances_);
 }
 
 }  // namespace algorithm::zip

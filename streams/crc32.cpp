@@ -1,7 +1,8 @@
 #include "streams/crc32.h"
 
+#include "streams/processor_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define SFX_CRC32_FOLDING 1
 #endif
@@ -113,11 +114,6 @@ __attribute__((target("pclmul,sse2"))) std::uint32_t fold64(std::uint32_t value,
     return Crc32::tableUpdate(Crc32::tableUpdate(0, folded, sizeof folded), data, length);
 }
 
-bool detectFolding() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL) != 0 && (d & bit_SSE2) != 0;
-}
-
 #endif
 
 // Below this, folding's setup and last 16 bytes cost more than it saves.
@@ -133,8 +129,7 @@ void Crc32::update(const std::uint8_t* data, std::uint32_t length) {
 
 bool Crc32::hasFolding() {
 #ifdef SFX_CRC32_FOLDING
-    static const bool has = detectFolding();
-    return has;
+    return processor::hasCarrylessMultiply();
 #else
     return false;
 #endif
