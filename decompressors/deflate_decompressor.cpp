@@ -117,43 +117,53 @@ constexpr std::uint8_t kPatternStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
 // Copies a match of length bytes (3..258) at distance bytes back to
 // history + position, with the effect of a byte-by-byte copy: when the
 // distance is below the length, the copy repeats the last distance bytes.
-// It goes in machine words, so it writes up to 15 bytes past the match and
-// reads up to 15 past its source; a source before position 0 lies at the
-// history's end, in the other window.
+// It goes in machine words, at least 32 bytes, so it writes up to 31 bytes
+// past the match and reads up to 31 past its source; a source before
+// position 0 lies at the history's end, in the other window.
 inline void copyMatch(std::uint8_t* history, std::uint32_t historySize, std::uint8_t* to, std::uint32_t length,
                       std::uint32_t distance) {
     std::uint8_t* const end = to + length;
-    const std::uint8_t* from = to - distance;
     const std::uint32_t position = static_cast<std::uint32_t>(to - history);
-    if (distance > position) {
-        // A wrapped source is a window away from the target; only one that
-        // runs over the history's end needs a byte-by-byte copy.
-        const std::uint32_t source = position + historySize - distance;
-        if (source + length > historySize) {
-            for (std::uint32_t i = 0; i < length; ++i) to[i] = history[(source + i) & (historySize - 1)];
-            return;
-        }
-        from = history + source;
+    std::uint32_t source = position - distance;
+    if (distance > position) source += historySize;
+    if (source + length > historySize) {
+        // A wrapped source that runs over the history's end.
+        for (std::uint32_t i = 0; i < length; ++i) to[i] = history[(source + i) & (historySize - 1)];
+        return;
     }
+    const std::uint8_t* from = history + source;
     if (distance >= 16) {
         // Every chunk read lies wholly before the chunk it goes to, or (a
-        // wrapped source) far from it, so it is final when read.
-        do {
+        // wrapped source) a window away from it, so it is final when read.
+        copy16(to, from);
+        copy16(to + 16, from + 16);
+        while (to + 32 < end) {
+            to += 32;
+            from += 32;
             copy16(to, from);
-            to += 16;
-            from += 16;
-        } while (to < end);
+            copy16(to + 16, from + 16);
+        }
     } else if (distance >= 8) {
-        do {
+        copy8(to, from);
+        copy8(to + 8, from + 8);
+        copy8(to + 16, from + 16);
+        copy8(to + 24, from + 24);
+        while (to + 32 < end) {
+            to += 32;
+            from += 32;
             copy8(to, from);
-            to += 8;
-            from += 8;
-        } while (to < end);
+            copy8(to + 8, from + 8);
+            copy8(to + 16, from + 16);
+            copy8(to + 24, from + 24);
+        }
     } else if (distance == 1) {
         const std::uint64_t run = from[0] * std::uint64_t{0x0101010101010101};
         do {
             std::memcpy(to, &run, sizeof run);
-            to += 8;
+            std::memcpy(to + 8, &run, sizeof run);
+            std::memcpy(to + 16, &run, sizeof run);
+            std::memcpy(to + 24, &run, sizeof run);
+            to += 32;
         } while (to < end);
     } else {
         for (int i = 0; i < 8; ++i) to[i] = from[i];
@@ -282,7 +292,12 @@ __attribute__((target("bmi2"))) bool fastLoopBmi2(BitReader& bits, std::uint8_t*
 
 }  // namespace
 
-DeflateDecompressor::DeflateDecompressor() : history_(new std::uint8_t[kHistorySize + kCopySlack]()) {}
+// Only the second window must start as zeros, which each entry sees to;
+// the slack is only ever copied into bytes past a match, but is given a
+// value all the same.
+DeflateDecompressor::DeflateDecompressor() : history_(new std::uint8_t[kHistorySize + kCopySlack]) {
+    std::memset(history_.get() + kHistorySize, 0, kCopySlack);
+}
 
 // Format notes: blocks follow each other until one with BFINAL set has
 // ended (RFC 1951 section 3.2.3); matches may reach into earlier blocks, so

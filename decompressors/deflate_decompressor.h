@@ -39,7 +39,7 @@ private:
     // Two windows; the history runs round them.
     static constexpr std::uint32_t kHistorySize = 2 * kWindowSize;
     // Bytes past the history's end that a word copy may write or read.
-    static constexpr std::uint32_t kCopySlack = 16;
+    static constexpr std::uint32_t kCopySlack = 32;
     // Tables of the literal/length and distance codes (RFC 1951 section
     // 3.2.5): up to 288 and 32 codes of at most 15 bits.  Eleven root bits
     // hold every literal code of most blocks, and often two.
