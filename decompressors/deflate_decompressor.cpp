@@ -180,8 +180,8 @@ inline void copyMatch(std::uint8_t* history, std::uint32_t historySize, std::uin
 // The same decoding as decodeCodes, for as long as the window has room for
 // the longest match and the bit reader holds eight real input bytes ahead:
 // one refill then covers a whole literal/length and distance pair (at most
-// 15 + 5 + 15 + 13 bits) or four root literal entries (at most 11 bits
-// each, with the next root entry still readable), the window never fills,
+// 15 + 5 + 15 + 13 bits) or four root literals (at most 11 bits each,
+// with the next root entry still readable), the window never fills,
 // and the bits stay in registers.  Returns true at the end of the block.
 template <typename LiteralTable, typename DistanceTable>
 [[gnu::always_inline]] inline bool fastLoop(BitReader& bits, std::uint8_t* history, std::uint32_t historySize,
@@ -196,12 +196,8 @@ template <typename LiteralTable, typename DistanceTable>
     std::uint8_t* const limit = history + windowEnd - kMaxMatch;
     BitReader::Local fast(bits);
     bool endOfBlock = false;
-    // Puts a root literal entry's one or two literals; the second byte is
-    // written in any case and, for a single literal, overwritten next.
-    auto putLiterals = [&](std::uint32_t entry) {
-        out[0] = InflateEntry::firstLiteral(entry);
-        out[1] = InflateEntry::secondLiteral(entry);
-        out += 1 + ((entry & InflateEntry::kSecondLiteral) != 0);
+    auto putLiteral = [&](std::uint32_t entry) {
+        *out++ = InflateEntry::literalOf(entry);
         fast.drop(InflateEntry::taken(entry));
     };
     if (out < limit && fast.canRefill()) {
@@ -209,16 +205,16 @@ template <typename LiteralTable, typename DistanceTable>
         std::uint32_t entry = literals[fast.peek(kLiteralRoot)];
         for (;;) {
             if (entry & InflateEntry::kLiteral) {
-                putLiterals(entry);
+                putLiteral(entry);
                 entry = literals[fast.peek(kLiteralRoot)];
                 if (entry & InflateEntry::kLiteral) {
-                    putLiterals(entry);
+                    putLiteral(entry);
                     entry = literals[fast.peek(kLiteralRoot)];
                     if (entry & InflateEntry::kLiteral) {
-                        putLiterals(entry);
+                        putLiteral(entry);
                         entry = literals[fast.peek(kLiteralRoot)];
                         if (entry & InflateEntry::kLiteral) {
-                            putLiterals(entry);
+                            putLiteral(entry);
                             entry = literals[fast.peek(kLiteralRoot)];
                         }
                     }
@@ -231,8 +227,7 @@ template <typename LiteralTable, typename DistanceTable>
                 fast.drop(kLiteralRoot);
                 entry = literals[InflateEntry::value(entry) + fast.peek(InflateEntry::codeLength(entry))];
                 if (entry & InflateEntry::kLiteral) {
-                    *out++ = InflateEntry::firstLiteral(entry);
-                    fast.drop(InflateEntry::taken(entry));
+                    putLiteral(entry);
                     if (out >= limit || !fast.canRefill()) break;
                     fast.refill();
                     entry = literals[fast.peek(kLiteralRoot)];
@@ -373,7 +368,6 @@ void DeflateDecompressor::fixedBlock(BitReader& bits, stream::Output& output, bo
     literalCount_ = kLiteralSymbols;
     distanceCount_ = kFixedDistanceSymbols;
     if (!tablesFixed_) {
-        // No two fixed literal codes fit in the root bits: no pairs.
         literals_.build(blockLengths_, kLiteralSymbols, kFirstLengthSymbol, kLengthBase, kLengthExtra);
         distances_.build(blockLengths_ + kLiteralSymbols, kFixedDistanceSymbols, 0, kDistanceBase, kDistanceExtra);
         tablesFixed_ = true;
@@ -415,7 +409,7 @@ void DeflateDecompressor::dynamicBlock(BitReader& bits, stream::Output& output, 
         // Unused code space of an incomplete code has no symbol.
         if (isInvalid(entry)) badCode();
         bits.dropBits(InflateEntry::codeLength(entry));
-        const unsigned symbol = InflateEntry::firstLiteral(entry);
+        const unsigned symbol = InflateEntry::literalOf(entry);
         if (symbol < 16) {
             lengths[i++] = symbol;
             previous = symbol;
@@ -440,7 +434,6 @@ void DeflateDecompressor::dynamicBlock(BitReader& bits, stream::Output& output, 
     distances_.build(lengths + literalCount, distanceCount, 0, kDistanceBase, kDistanceExtra);
     // Without a single literal/length code not even the block's end exists.
     if (!anyLiteral) badCode();
-    literals_.pairLiterals();
     decodeCodes(bits, output, final);
 }
 
@@ -514,7 +507,7 @@ void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, b
         const std::uint32_t symbol = literalOrLength(bits, final);
         const std::uint32_t end = windowEnd();
         if (symbol & InflateEntry::kLiteral) {
-            history[position_++] = InflateEntry::firstLiteral(symbol);
+            history[position_++] = InflateEntry::literalOf(symbol);
             if (position_ == end) flushWindow(bits, output);
             continue;
         }

@@ -42,7 +42,7 @@ private:
     static constexpr std::uint32_t kCopySlack = 32;
     // Tables of the literal/length and distance codes (RFC 1951 section
     // 3.2.5): up to 288 and 32 codes of at most 15 bits.  Eleven root bits
-    // hold every literal code of most blocks, and often two.
+    // hold every literal code of most blocks.
     using LiteralTable = InflateTable<11, 288, 15>;
     using DistanceTable = InflateTable<8, 32, 15>;
 

@@ -121,27 +121,4 @@ bool buildInflateTable(const unsigned* lengths, unsigned n, unsigned s, const st
     return true;
 }
 
-// Format notes: a literal's code is followed in the input by the next
-// symbol's, so the root bits after a literal code of length l, read as an
-// index, give the next symbol's root entry whenever that symbol's code
-// fits in the rootBits - l bits that are real.  Only the first literal of
-// the entry found there is used, since the table is changed as it is read.
-void pairLiterals(std::uint32_t* table, unsigned rootBits) {
-    const std::uint32_t rootSize = std::uint32_t{1} << rootBits;
-    for (std::uint32_t index = 0; index < rootSize; ++index) {
-        const std::uint32_t first = table[index];
-        if (!(first & InflateEntry::kLiteral)) continue;
-        const unsigned firstLength = InflateEntry::codeLength(first);
-        const std::uint32_t second = table[index >> firstLength];
-        if (!(second & InflateEntry::kLiteral) || firstLength + InflateEntry::codeLength(second) > rootBits) {
-            continue;
-        }
-        table[index] = InflateEntry::kLiteral | InflateEntry::kSecondLiteral |
-                       std::uint32_t{InflateEntry::firstLiteral(first)} << InflateEntry::kValueShift |
-                       std::uint32_t{InflateEntry::firstLiteral(second)} << InflateEntry::kSecondLiteralShift |
-                       firstLength << InflateEntry::kCodeLengthShift |
-                       (firstLength + InflateEntry::codeLength(second));
-    }
-}
-
 }  // namespace algorithm::zip

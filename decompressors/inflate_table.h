@@ -11,18 +11,14 @@
 //
 // An entry is one 32-bit word, laid out for the decoder's inner loop:
 //   bits 0..5    the bits the entry takes from the input: its code length,
-//                plus the extra bits of a base value, plus the second
-//                literal's code length in a pair; for a link, RootBits;
-//   bit 6        a second literal follows the first (literal/length root
-//                entries only, see pairLiterals);
+//                plus the extra bits of a base value; for a link, RootBits;
 //   bit 7        a literal;
-//   bits 8..11   the code length alone (of the first literal in a pair);
-//                for a link, the sub-table's index bits;
+//   bits 8..11   the code length alone; for a link, the sub-table's index
+//                bits;
 //   bit 12       a base value with extra bits (length or distance);
 //   bit 13       a link to a sub-table;
 //   bit 14       the end of the block;
-//   bits 16..31  the value: literal byte (bits 16..23) and second literal
-//                (bits 24..31), base value, or sub-table offset.
+//   bits 16..31  the value: literal byte, base value, or sub-table offset.
 // An entry with none of bits 7, 12, 13 and 14 set is invalid.  In a
 // sub-table the lengths count the bits after the root bits only.
 #pragma once
@@ -34,7 +30,6 @@ namespace algorithm::zip {
 
 struct InflateEntry {
     static constexpr std::uint32_t kTakenMask = 0x3F;
-    static constexpr std::uint32_t kSecondLiteral = 1u << 6;
     static constexpr std::uint32_t kLiteral = 1u << 7;
     static constexpr unsigned kCodeLengthShift = 8;
     static constexpr std::uint32_t kCodeLengthMask = 0xF;
@@ -42,7 +37,6 @@ struct InflateEntry {
     static constexpr std::uint32_t kLink = 1u << 13;
     static constexpr std::uint32_t kEndOfBlock = 1u << 14;
     static constexpr unsigned kValueShift = 16;
-    static constexpr unsigned kSecondLiteralShift = 24;
     static constexpr std::uint32_t kInvalid = 0;
 
     // What a symbol decodes to, before its code is known.
@@ -57,11 +51,8 @@ struct InflateEntry {
         return (entry >> kCodeLengthShift) & kCodeLengthMask;
     }
     static constexpr std::uint32_t value(std::uint32_t entry) { return entry >> kValueShift; }
-    static constexpr std::uint8_t firstLiteral(std::uint32_t entry) {
+    static constexpr std::uint8_t literalOf(std::uint32_t entry) {
         return static_cast<std::uint8_t>(entry >> kValueShift);
-    }
-    static constexpr std::uint8_t secondLiteral(std::uint32_t entry) {
-        return static_cast<std::uint8_t>(entry >> kSecondLiteralShift);
     }
 };
 
@@ -93,10 +84,6 @@ constexpr std::size_t subTableBound(unsigned codes, unsigned rootBits, unsigned 
 bool buildInflateTable(const unsigned* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
                        const std::uint8_t* extraBits, unsigned rootBits, std::uint32_t* table, std::size_t capacity);
 
-// Turns each root literal entry whose code leaves room in the root bits
-// for the code of a second root literal into a pair of both.
-void pairLiterals(std::uint32_t* table, unsigned rootBits);
-
 // The storage of one table: RootBits index bits, room for `Codes` codes of
 // at most MaxLength bits.
 template <unsigned RootBits, unsigned Codes, unsigned MaxLength>
@@ -110,7 +97,6 @@ public:
                const std::uint8_t* extraBits = nullptr) {
         return buildInflateTable(lengths, n, s, bases, extraBits, RootBits, entries_, kSize);
     }
-    void pairLiterals() { zip::pairLiterals(entries_, RootBits); }
     const std::uint32_t* entries() const { return entries_; }
 
 private:
