@@ -1,5 +1,6 @@
 #include "decompressors/inflate_table.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -43,7 +44,6 @@ bool buildInflateTable(const unsigned* lengths, unsigned n, unsigned s, const st
                        [[maybe_unused]] std::size_t capacity) {
     assert(n <= kMaxCodes);
     const std::uint32_t rootSize = std::uint32_t{1} << rootBits;
-    std::memset(table, 0, rootSize * sizeof *table);
 
     // Codes of each length; count[0] are the symbols without a code.
     unsigned count[kMaxLength + 1] = {};
@@ -51,7 +51,10 @@ bool buildInflateTable(const unsigned* lengths, unsigned n, unsigned s, const st
         assert(lengths[i] <= kMaxLength);
         ++count[lengths[i]];
     }
-    if (count[0] == n) return false;
+    if (count[0] == n) {
+        std::memset(table, 0, rootSize * sizeof *table);
+        return false;
+    }
     unsigned minLength = 1;
     while (count[minLength] == 0) ++minLength;
     unsigned maxLength = kMaxLength;
@@ -67,6 +70,16 @@ bool buildInflateTable(const unsigned* lengths, unsigned n, unsigned s, const st
         if (lengths[i] != 0) sorted[offset[lengths[i]]++] = i;
     }
 
+    // The root grows with the code length: while codes of some length are
+    // placed it has that many index bits and holds every shorter code.
+    // Doubling it repeats each entry as the longer index does, and the
+    // codes of the next length go where the copy put unused space.
+    std::uint32_t filled = std::uint32_t{1} << std::min(minLength, rootBits);
+    std::memset(table, 0, filled * sizeof *table);
+    auto growTo = [&](std::uint32_t size) {
+        for (; filled < size; filled *= 2) std::memcpy(table + filled, table, filled * sizeof *table);
+    };
+
     std::uint32_t code = 0;  // the current code, bit-reversed
     unsigned placed = 0;     // codes placed so far
     // The open sub-table: the root bits it serves (none yet), where it
@@ -76,13 +89,11 @@ bool buildInflateTable(const unsigned* lengths, unsigned n, unsigned s, const st
     unsigned subBits = 0;
     std::size_t next = rootSize;
     for (unsigned length = minLength; length <= maxLength; ++length) {
+        growTo(std::uint32_t{1} << std::min(length, rootBits));
         for (unsigned left = count[length]; left > 0; --left) {
             const unsigned symbol = sorted[placed++];
             if (length <= rootBits) {
-                const std::uint32_t entry = entryOf(symbol, length, s, bases, extraBits);
-                for (std::uint32_t index = code; index < rootSize; index += std::uint32_t{1} << length) {
-                    table[index] = entry;
-                }
+                table[code] = entryOf(symbol, length, s, bases, extraBits);
             } else {
                 if ((code & (rootSize - 1)) != subPrefix) {
                     // A new sub-table: deep enough that the codes of this
@@ -118,6 +129,7 @@ bool buildInflateTable(const unsigned* lengths, unsigned n, unsigned s, const st
             code ^= bit;
         }
     }
+    growTo(rootSize);
     return true;
 }
 
