@@ -22,12 +22,11 @@ constexpr std::int32_t kDynamicBlock = 2;
 
 // Literal/length symbols: literals below 256, end of block, then lengths.
 constexpr unsigned kFirstLengthSymbol = 257;
-constexpr unsigned kLiteralSymbols = 288;
-constexpr unsigned kDistanceSymbols = 32;
+constexpr unsigned kLiteralSymbols = DeflateDecompressor::kLiteralSymbols;
+constexpr unsigned kDistanceSymbols = DeflateDecompressor::kDistanceSymbols;
 constexpr unsigned kFixedDistanceSymbols = 30;
 constexpr unsigned kCodeLengthSymbols = 19;
-// The longest code (RFC 1951 section 3.2.7: code lengths 0..15).
-constexpr unsigned kMaxCodeLength = 15;
+constexpr unsigned kMaxCodeLength = DeflateDecompressor::kMaxCodeLength;
 // The longest match (RFC 1951 section 3.2.5).
 constexpr std::uint32_t kMaxMatch = 258;
 
@@ -283,7 +282,6 @@ __attribute__((target("bmi2"))) bool fastLoopBmi2(BitReader& bits, std::uint8_t*
     return fastLoop(bits, history, historySize, position, windowEnd, literalTable, distanceTable);
 }
 #endif
-
 
 }  // namespace
 

@@ -27,6 +27,11 @@ class DeflateDecompressor : public stream::Transform {
 public:
     // The window size of RFC 1951 (the largest distance is 32768).
     static constexpr std::uint32_t kWindowSize = 32768;
+    // Symbols of the literal/length and distance codes (RFC 1951 section
+    // 3.2.5), and the longest code (section 3.2.7: lengths 0..15).
+    static constexpr unsigned kLiteralSymbols = 288;
+    static constexpr unsigned kDistanceSymbols = 32;
+    static constexpr unsigned kMaxCodeLength = 15;
 
     DeflateDecompressor();
     DeflateDecompressor(const DeflateDecompressor&) = delete;
@@ -40,11 +45,10 @@ private:
     static constexpr std::uint32_t kHistorySize = 2 * kWindowSize;
     // Bytes past the history's end that a word copy may write or read.
     static constexpr std::uint32_t kCopySlack = 32;
-    // Tables of the literal/length and distance codes (RFC 1951 section
-    // 3.2.5): up to 288 and 32 codes of at most 15 bits.  Eleven root bits
-    // hold every literal code of most blocks.
-    using LiteralTable = InflateTable<11, 288, 15>;
-    using DistanceTable = InflateTable<8, 32, 15>;
+    // The tables of the literal/length and distance codes; eleven root
+    // bits hold every literal code of most blocks.
+    using LiteralTable = InflateTable<11, kLiteralSymbols, kMaxCodeLength>;
+    using DistanceTable = InflateTable<8, kDistanceSymbols, kMaxCodeLength>;
 
     // One block of each kind (RFC 1951 sections 3.2.3 to 3.2.7); final
     // tells whether BFINAL was set.
@@ -83,7 +87,7 @@ private:
     bool tablesFixed_ = false;
     // The code lengths of the current block: literalCount_ literal/length
     // lengths, then distanceCount_ distance lengths.
-    unsigned blockLengths_[288 + 32];
+    unsigned blockLengths_[kLiteralSymbols + kDistanceSymbols];
     unsigned literalCount_ = 0;
     unsigned distanceCount_ = 0;
     // The current block's codes as huft_build's multi-level tables, with
