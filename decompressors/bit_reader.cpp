@@ -45,6 +45,15 @@ bool BitReader::fill(unsigned n) {
     return true;
 }
 
+unsigned BitReader::fillReal(unsigned n) {
+    // Supplied zeros mean the input has ended: no real byte can follow.
+    while (supplied_ == 0 && count_ < n && (next_ != end_ || fetch())) {
+        buffer_ |= std::uint64_t{*next_++} << count_;
+        count_ += 8;
+    }
+    return count_ - supplied_;
+}
+
 std::uint32_t BitReader::readBytes(std::uint8_t* buffer, std::uint32_t length) {
     assert(count_ % 8 == 0);
     std::uint32_t moved = 0;

@@ -62,6 +62,16 @@ public:
         return fill(n);
     }
 
+    // Makes at least n bits held from real input when the input still has
+    // them, supplying no zeros; returns the number of real bits held (below
+    // n only at the input's end).  A peek of no more bits then takes no
+    // supplied zeros in.
+    unsigned holdReal(unsigned n) {
+        assert(n <= kMaxRequest);
+        if (count_ - supplied_ >= n) return count_ - supplied_;
+        return fillReal(n);
+    }
+
     // The low n bits, not removed (zeros where the input has ended).
     std::uint32_t peekBits(unsigned n) {
         need(n);
@@ -168,6 +178,8 @@ private:
     // Refills the buffer to at least n bits from the read-ahead, and the
     // read-ahead from the input; applies the end-of-input policy.
     bool fill(unsigned n);
+    // holdReal's filling, byte by byte.
+    unsigned fillReal(unsigned n);
     // Refills the read-ahead from the input; false at the end of the input.
     bool fetch();
 

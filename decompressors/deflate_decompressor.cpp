@@ -5,6 +5,7 @@
 
 #include "decompressors/bit_reader.h"
 #include "engine/exceptions.h"
+#include "streams/processor_features.h"
 #include "streams/input.h"
 #include "streams/output.h"
 
@@ -21,10 +22,13 @@ constexpr std::int32_t kDynamicBlock = 2;
 
 // Literal/length symbols: literals below 256, end of block, then lengths.
 constexpr unsigned kFirstLengthSymbol = 257;
-constexpr unsigned kLiteralSymbols = 288;
-constexpr unsigned kDistanceSymbols = 32;
+constexpr unsigned kLiteralSymbols = DeflateDecompressor::kLiteralSymbols;
+constexpr unsigned kDistanceSymbols = DeflateDecompressor::kDistanceSymbols;
 constexpr unsigned kFixedDistanceSymbols = 30;
 constexpr unsigned kCodeLengthSymbols = 19;
+constexpr unsigned kMaxCodeLength = DeflateDecompressor::kMaxCodeLength;
+// The longest match (RFC 1951 section 3.2.5).
+constexpr std::uint32_t kMaxMatch = 258;
 
 // Length symbols 257..285 (RFC 1951 section 3.2.5); 286 and 287 can be
 // given codes but mean nothing, so they decode as invalid.
@@ -47,10 +51,15 @@ constexpr std::uint8_t kDistanceExtra[kDistanceSymbols] = {
 constexpr std::uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-// Requested first-level table sizes.
-constexpr int kCodeLengthLookupBits = 7;
+// First-level sizes that huft_build is asked for at the input's end (see
+// DeflateDecompressor::symbolAtEnd).
+constexpr int kFixedLiteralLookupBits = 7;
+constexpr int kFixedDistanceLookupBits = 5;
 constexpr int kDynamicLiteralLookupBits = 9;
 constexpr int kDynamicDistanceLookupBits = 6;
+
+// The code length code: codes of at most 7 bits, in one level.
+using CodeLengthTable = InflateTable<7, kCodeLengthSymbols, 7>;
 
 [[noreturn]] void fail(const char* message) { throw algorithm::Exception(message, kModule); }
 
@@ -59,23 +68,31 @@ constexpr int kDynamicDistanceLookupBits = 6;
 // The input ended inside a block: what follows would be made-up zeros.
 [[noreturn]] void truncated() { fail("unexpected end of compressed data in Decompressor"); }
 
-// Reads one symbol: the first-level entry for the next lookupBits bits,
-// then linked sub-tables for longer codes.
-inline const HuftEntry& readSymbol(BitReader& bits, const HuftEntry* table, int lookupBits) {
-    const HuftEntry* entry = &table[bits.peekBits(static_cast<unsigned>(lookupBits))];
-    while (entry->e > HuftEntry::kLiteral) {
-        if (entry->e == HuftEntry::kInvalid) badCode();
-        bits.dropBits(entry->b);
-        entry = &entry->v.t[bits.peekBits(entry->e - HuftEntry::kLinkBase)];
-    }
-    bits.dropBits(entry->b);
-    return *entry;
+inline bool isInvalid(std::uint32_t entry) {
+    return (entry & (InflateEntry::kLiteral | InflateEntry::kBase | InflateEntry::kLink | InflateEntry::kEndOfBlock)) ==
+           0;
 }
 
-// A base value plus its extra bits (RFC 1951 section 3.2.5).
-inline std::uint32_t withExtraBits(BitReader& bits, const HuftEntry& entry) {
-    std::uint32_t value = entry.v.n + bits.peekBits(entry.e);
-    bits.dropBits(entry.e);
+// Reads one symbol from a table and takes the bits of its code; throws on
+// an invalid code.  The extra bits of a base are left to the caller.
+template <typename Table>
+std::uint32_t readSymbol(BitReader& bits, const Table& table) {
+    std::uint32_t entry = table.entries()[bits.peekBits(Table::kRootBits)];
+    if (entry & InflateEntry::kLink) {
+        bits.dropBits(Table::kRootBits);
+        entry = table.entries()[InflateEntry::value(entry) + bits.peekBits(InflateEntry::codeLength(entry))];
+    }
+    if (isInvalid(entry)) badCode();
+    bits.dropBits(InflateEntry::codeLength(entry));
+    return entry;
+}
+
+// The extra bits of a base entry whose code has been taken (RFC 1951
+// section 3.2.5).
+inline std::uint32_t extraBits(BitReader& bits, std::uint32_t entry) {
+    const unsigned count = InflateEntry::taken(entry) - InflateEntry::codeLength(entry);
+    const std::uint32_t value = bits.peekBits(count);
+    bits.dropBits(count);
     return value;
 }
 
@@ -85,87 +102,226 @@ inline void copy8(std::uint8_t* to, const std::uint8_t* from) {
     std::memcpy(to, &chunk, sizeof chunk);
 }
 
-inline void copy4(std::uint8_t* to, const std::uint8_t* from) {
-    std::uint32_t chunk;
-    std::memcpy(&chunk, from, sizeof chunk);
-    std::memcpy(to, &chunk, sizeof chunk);
+inline void copy16(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint8_t chunk[16];
+    std::memcpy(chunk, from, sizeof chunk);
+    std::memcpy(to, chunk, sizeof chunk);
 }
 
-// Copies one piece of a match inside the window, with the effect of a
-// byte-by-byte copy: when the distance is below the length the target
-// overlaps the source and repeats its last distance bytes.  Nothing beyond
-// the piece is written, since every byte of the window may still be
-// referred to.
-inline void copyMatch(std::uint8_t* to, const std::uint8_t* from, std::uint32_t length, std::uint32_t distance) {
-    if (from > to) {
-        // A wrapped source, further on in the window: a forward copy reads
-        // every byte before it is overwritten, which is what memmove does.
-        std::memmove(to, from, length);
+// For a distance d below 8: the smallest multiple of d that is at least 8.
+// Once eight bytes of a match are in place, its bytes repeat with that
+// period too, and a source that far back is never overtaken by a word copy.
+constexpr std::uint8_t kPatternStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
+// Copies a match of length bytes (3..258) at distance bytes back to
+// history + position, with the effect of a byte-by-byte copy: when the
+// distance is below the length, the copy repeats the last distance bytes.
+// It goes in machine words, at least 32 bytes, so it writes up to 31 bytes
+// past the match and reads up to 31 past its source; a source before
+// position 0 lies at the history's end, in the other window.
+inline void copyMatch(std::uint8_t* history, std::uint32_t historySize, std::uint8_t* to, std::uint32_t length,
+                      std::uint32_t distance) {
+    std::uint8_t* const end = to + length;
+    const std::uint32_t position = static_cast<std::uint32_t>(to - history);
+    std::uint32_t source = position - distance;
+    if (distance > position) source += historySize;
+    if (source + length > historySize) {
+        // A wrapped source that runs over the history's end.
+        for (std::uint32_t i = 0; i < length; ++i) to[i] = history[(source + i) & (historySize - 1)];
         return;
     }
-    if (distance >= 8) {
-        // Every byte read lies at least eight before the byte it goes to and
-        // is final when read, so whole chunks may be moved; the last chunk
-        // ends with the piece and may move some bytes again, unchanged.
-        if (length >= 8) {
-            std::uint32_t done = 0;
-            do {
-                copy8(to + done, from + done);
-                done += 8;
-            } while (done + 8 < length);
-            copy8(to + length - 8, from + length - 8);
-            return;
+    const std::uint8_t* from = history + source;
+    if (distance >= 16) {
+        // Every chunk read lies wholly before the chunk it goes to, or (a
+        // wrapped source) a window away from it, so it is final when read.
+        copy16(to, from);
+        copy16(to + 16, from + 16);
+        while (to + 32 < end) {
+            to += 32;
+            from += 32;
+            copy16(to, from);
+            copy16(to + 16, from + 16);
         }
-        if (length >= 4) {
-            copy4(to, from);
-            copy4(to + length - 4, from + length - 4);
-            return;
+    } else if (distance >= 8) {
+        copy8(to, from);
+        copy8(to + 8, from + 8);
+        copy8(to + 16, from + 16);
+        copy8(to + 24, from + 24);
+        while (to + 32 < end) {
+            to += 32;
+            from += 32;
+            copy8(to, from);
+            copy8(to + 8, from + 8);
+            copy8(to + 16, from + 16);
+            copy8(to + 24, from + 24);
         }
     } else if (distance == 1) {
-        std::memset(to, *from, length);
-        return;
+        const std::uint64_t run = from[0] * std::uint64_t{0x0101010101010101};
+        do {
+            std::memcpy(to, &run, sizeof run);
+            std::memcpy(to + 8, &run, sizeof run);
+            std::memcpy(to + 16, &run, sizeof run);
+            std::memcpy(to + 24, &run, sizeof run);
+            to += 32;
+        } while (to < end);
+    } else {
+        for (int i = 0; i < 8; ++i) to[i] = from[i];
+        from = to + 8 - kPatternStep[distance];
+        to += 8;
+        while (to < end) {
+            copy8(to, from);
+            to += 8;
+            from += 8;
+        }
     }
-    for (std::uint32_t i = 0; i < length; ++i) to[i] = from[i];
 }
+
+// The same decoding as decodeCodes, for as long as the window has room for
+// the longest match and the bit reader holds eight real input bytes ahead:
+// one refill then covers a whole literal/length and distance pair (at most
+// 15 + 5 + 15 + 13 bits) or four root literals (at most 11 bits each,
+// with the next root entry still readable), the window never fills,
+// and the bits stay in registers.  Returns true at the end of the block.
+template <typename LiteralTable, typename DistanceTable>
+[[gnu::always_inline]] inline bool fastLoop(BitReader& bits, std::uint8_t* history, std::uint32_t historySize,
+                                            std::uint32_t& position, std::uint32_t windowEnd,
+                                            const LiteralTable& literalTable, const DistanceTable& distanceTable) {
+    const std::uint32_t* const literals = literalTable.entries();
+    const std::uint32_t* const distances = distanceTable.entries();
+    constexpr unsigned kLiteralRoot = LiteralTable::kRootBits;
+    constexpr unsigned kDistanceRoot = DistanceTable::kRootBits;
+    std::uint8_t* out = history + position;
+    // Below this a longest match ends before the window does.
+    std::uint8_t* const limit = history + windowEnd - kMaxMatch;
+    BitReader::Local fast(bits);
+    bool endOfBlock = false;
+    auto putLiteral = [&](std::uint32_t entry) {
+        *out++ = InflateEntry::literalOf(entry);
+        fast.drop(InflateEntry::taken(entry));
+    };
+    if (out < limit && fast.canRefill()) {
+        fast.refill();
+        std::uint32_t entry = literals[fast.peek(kLiteralRoot)];
+        for (;;) {
+            if (entry & InflateEntry::kLiteral) {
+                putLiteral(entry);
+                entry = literals[fast.peek(kLiteralRoot)];
+                if (entry & InflateEntry::kLiteral) {
+                    putLiteral(entry);
+                    entry = literals[fast.peek(kLiteralRoot)];
+                    if (entry & InflateEntry::kLiteral) {
+                        putLiteral(entry);
+                        entry = literals[fast.peek(kLiteralRoot)];
+                        if (entry & InflateEntry::kLiteral) {
+                            putLiteral(entry);
+                            entry = literals[fast.peek(kLiteralRoot)];
+                        }
+                    }
+                }
+                if (out >= limit || !fast.canRefill()) break;
+                fast.refill();
+                continue;
+            }
+            if (entry & InflateEntry::kLink) {
+                fast.drop(kLiteralRoot);
+                entry = literals[InflateEntry::value(entry) + fast.peek(InflateEntry::codeLength(entry))];
+                if (entry & InflateEntry::kLiteral) {
+                    putLiteral(entry);
+                    if (out >= limit || !fast.canRefill()) break;
+                    fast.refill();
+                    entry = literals[fast.peek(kLiteralRoot)];
+                    continue;
+                }
+            }
+            if (!(entry & InflateEntry::kBase)) {
+                if (!(entry & InflateEntry::kEndOfBlock)) badCode();
+                fast.drop(InflateEntry::taken(entry));
+                endOfBlock = true;
+                break;
+            }
+
+            // The length's code and extra bits go in one step.
+            const std::uint32_t length =
+                InflateEntry::value(entry) + (fast.peek(InflateEntry::taken(entry)) >> InflateEntry::codeLength(entry));
+            fast.drop(InflateEntry::taken(entry));
+            entry = distances[fast.peek(kDistanceRoot)];
+            if (!(entry & InflateEntry::kBase)) {
+                if (!(entry & InflateEntry::kLink)) badCode();
+                fast.drop(kDistanceRoot);
+                entry = distances[InflateEntry::value(entry) + fast.peek(InflateEntry::codeLength(entry))];
+                if (!(entry & InflateEntry::kBase)) badCode();
+            }
+            const std::uint32_t distance =
+                InflateEntry::value(entry) + (fast.peek(InflateEntry::taken(entry)) >> InflateEntry::codeLength(entry));
+            fast.drop(InflateEntry::taken(entry));
+            // The next symbol's entry is fetched before the copy, so that
+            // the lookup overlaps it.
+            std::uint8_t* const target = out;
+            out += length;
+            const bool more = out < limit && fast.canRefill();
+            if (more) {
+                fast.refill();
+                entry = literals[fast.peek(kLiteralRoot)];
+            }
+            copyMatch(history, historySize, target, length, distance);
+            if (!more) break;
+        }
+    }
+    fast.commit();
+    position = static_cast<std::uint32_t>(out - history);
+    return endOfBlock;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The fast loop again, with BMI2's shifts and masks by any register.
+template <typename LiteralTable, typename DistanceTable>
+__attribute__((target("bmi2"))) bool fastLoopBmi2(BitReader& bits, std::uint8_t* history, std::uint32_t historySize,
+                                                   std::uint32_t& position, std::uint32_t windowEnd,
+                                                   const LiteralTable& literalTable,
+                                                   const DistanceTable& distanceTable) {
+    return fastLoop(bits, history, historySize, position, windowEnd, literalTable, distanceTable);
+}
+#endif
 
 }  // namespace
 
+// Only the second window must start as zeros, which each entry sees to;
+// the slack is only ever copied into bytes past a match, but is given a
+// value all the same.
+DeflateDecompressor::DeflateDecompressor() : history_(new std::uint8_t[kHistorySize + kCopySlack]) {
+    std::memset(history_.get() + kHistorySize, 0, kCopySlack);
+}
+
 // Format notes: blocks follow each other until one with BFINAL set has
 // ended (RFC 1951 section 3.2.3); matches may reach into earlier blocks, so
-// the window and its position live across blocks.  At the end of the input
-// the bit reader supplies zero bits: a block header made of them fails (a
-// block type of -1, or a stored header whose LEN and NLEN disagree), and a
-// block that took any of them as data is rejected.
+// the history and its position live across blocks.  At the end of the
+// input the bit reader supplies zero bits: a block header made of them
+// fails (a block type of -1, or a stored header whose LEN and NLEN
+// disagree), and a block that took any of them as data is rejected.
 std::uint64_t DeflateDecompressor::process(stream::Input& input, stream::Output& output) {
     const std::uint64_t start = output.tell();
     BitReader bits(&input, BitReader::EndPolicy::kSupplyZeros);
-    std::memset(window_, 0, sizeof window_);
+    // Until the first window fills, a match reaching before the entry's
+    // start reads the second window.
+    std::memset(history_.get() + kWindowSize, 0, kWindowSize);
     position_ = 0;
-
-    // The fixed tables are rebuilt per entry; drop them however this ends.
-    struct FixedTablesRelease {
-        DeflateDecompressor& owner;
-        ~FixedTablesRelease() {
-            owner.fixedLiterals_.reset();
-            owner.fixedDistances_.reset();
-            owner.fixedLiteralBits_ = 7;
-            owner.fixedDistanceBits_ = 5;
-        }
-    } release{*this};
+    tablesFixed_ = false;
 
     bool final = false;
     while (!final) {
         if (bits.pastEnd()) truncated();
         final = bits.getBits(1) == 1;
+        endTables_ = {};
         switch (bits.getBits(2)) {
             case kStoredBlock: storedBlock(bits, output); break;
-            case kFixedBlock: fixedBlock(bits, output); break;
-            case kDynamicBlock: dynamicBlock(bits, output); break;
+            case kFixedBlock: fixedBlock(bits, output, final); break;
+            case kDynamicBlock: dynamicBlock(bits, output, final); break;
             default: fail("bad block type in Decompressor");
         }
     }
 
-    output.write(window_, position_);
+    const std::uint32_t windowStart = position_ & ~(kWindowSize - 1);
+    output.write(history_.get() + windowStart, position_ - windowStart);
     output.flush();
     return output.tell() - start;
 }
@@ -173,8 +329,8 @@ std::uint64_t DeflateDecompressor::process(stream::Input& input, stream::Output&
 void DeflateDecompressor::flushWindow(BitReader& bits, stream::Output& output) {
     // Never hand out bytes decoded from bits the input did not hold.
     if (bits.pastEnd()) truncated();
-    output.write(window_, kWindowSize);
-    position_ = 0;
+    output.write(history_.get() + position_ - kWindowSize, kWindowSize);
+    if (position_ == kHistorySize) position_ = 0;
 }
 
 // Format notes: a stored block starts at the next byte boundary with LEN
@@ -189,34 +345,32 @@ void DeflateDecompressor::storedBlock(BitReader& bits, stream::Output& output) {
     if (bits.pastEnd()) truncated();
     std::uint32_t left = static_cast<std::uint32_t>(length);
     while (left != 0) {
-        std::uint32_t piece = std::min(left, kWindowSize - position_);
-        if (bits.readBytes(window_ + position_, piece) != piece) truncated();
+        const std::uint32_t end = windowEnd();
+        std::uint32_t piece = std::min(left, end - position_);
+        if (bits.readBytes(history_.get() + position_, piece) != piece) truncated();
         position_ += piece;
         left -= piece;
-        if (position_ == kWindowSize) flushWindow(bits, output);
+        if (position_ == end) flushWindow(bits, output);
     }
 }
 
 // Format notes: the fixed codes of RFC 1951 section 3.2.6.  Literal/length
 // symbols 286 and 287 and distance symbols 30 and 31 have codes but never
-// occur in valid data; the fixed distance table holds 30 symbols only, so
-// the codes of 30 and 31 decode as invalid filler codes.
-void DeflateDecompressor::fixedBlock(BitReader& bits, stream::Output& output) {
-    if (!fixedLiterals_) {
-        unsigned lengths[kLiteralSymbols];
-        for (unsigned symbol = 0; symbol < kLiteralSymbols; ++symbol) {
-            lengths[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
-        }
-        HuftEntry* table = nullptr;
-        huft_build(lengths, kLiteralSymbols, kFirstLengthSymbol, kLengthBase, kLengthExtra, table,
-                                   fixedLiteralBits_);
-        fixedLiterals_.reset(table);
-        for (unsigned symbol = 0; symbol < kFixedDistanceSymbols; ++symbol) lengths[symbol] = 5;
-        huft_build(lengths, kFixedDistanceSymbols, 0, kDistanceBase, kDistanceExtra, table,
-                                   fixedDistanceBits_);
-        fixedDistances_.reset(table);
+// occur in valid data; the fixed distance code lists 30 symbols only, so
+// the codes of 30 and 31 are unused code space and decode as invalid.
+void DeflateDecompressor::fixedBlock(BitReader& bits, stream::Output& output, bool final) {
+    for (unsigned symbol = 0; symbol < kLiteralSymbols; ++symbol) {
+        blockLengths_[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
     }
-    decodeCodes(bits, output, fixedLiterals_.get(), fixedLiteralBits_, fixedDistances_.get(), fixedDistanceBits_);
+    for (unsigned symbol = 0; symbol < kFixedDistanceSymbols; ++symbol) blockLengths_[kLiteralSymbols + symbol] = 5;
+    literalCount_ = kLiteralSymbols;
+    distanceCount_ = kFixedDistanceSymbols;
+    if (!tablesFixed_) {
+        literals_.build(blockLengths_, kLiteralSymbols, kFirstLengthSymbol, kLengthBase, kLengthExtra);
+        distances_.build(blockLengths_ + kLiteralSymbols, kFixedDistanceSymbols, 0, kDistanceBase, kDistanceExtra);
+        tablesFixed_ = true;
+    }
+    decodeCodes(bits, output, final);
 }
 
 // Format notes: a dynamic header (RFC 1951 section 3.2.7) gives HLIT,
@@ -225,35 +379,35 @@ void DeflateDecompressor::fixedBlock(BitReader& bits, stream::Output& output) {
 // and 17 and 18 give runs of zeros.  Runs may cross from the literal/length
 // lengths into the distance lengths.  Every HLIT and HDIST the five-bit
 // fields can hold is accepted (up to 288 and 32); the symbols beyond 285
-// and 29 fail only when the data uses them.
-void DeflateDecompressor::dynamicBlock(BitReader& bits, stream::Output& output) {
+// and 29 fail only when the data uses them.  The code length code is read
+// with a peek of its longest code's length, the width it has always used,
+// which matters at the input's end (see symbolAtEnd).
+void DeflateDecompressor::dynamicBlock(BitReader& bits, stream::Output& output, bool final) {
     const unsigned literalCount = static_cast<unsigned>(bits.getBits(5) + 257);
     const unsigned distanceCount = static_cast<unsigned>(bits.getBits(5) + 1);
     const unsigned codeLengthCount = static_cast<unsigned>(bits.getBits(4) + 4);
-    unsigned lengths[kLiteralSymbols + kDistanceSymbols] = {};
+    unsigned* const lengths = blockLengths_;
+    std::fill(lengths, lengths + kLiteralSymbols + kDistanceSymbols, 0u);
+    unsigned longest = 0;
     for (unsigned i = 0; i < codeLengthCount; ++i) {
         lengths[kCodeLengthOrder[i]] = static_cast<unsigned>(bits.getBits(3));
+        longest = std::max(longest, lengths[kCodeLengthOrder[i]]);
     }
     // Missing header bits came back as -1; none of them may be used.
     if (bits.pastEnd()) truncated();
 
-    HuftEntry* table = nullptr;
-    int codeLengthBits = kCodeLengthLookupBits;
-    huft_build(lengths, kCodeLengthSymbols, kCodeLengthSymbols, nullptr, nullptr, table,
-                               codeLengthBits);
-    HuftTables codeLengthTable(table);
+    CodeLengthTable codeLengthTable;
     // Without a code length code no length can be read.
-    if (!codeLengthTable) badCode();
+    if (!codeLengthTable.build(lengths, kCodeLengthSymbols, kCodeLengthSymbols)) badCode();
 
     const unsigned total = literalCount + distanceCount;
     unsigned previous = 0;
     for (unsigned i = 0; i < total;) {
-        const HuftEntry& entry = codeLengthTable.get()[bits.peekBits(static_cast<unsigned>(codeLengthBits))];
-        // The code length code is one level (codes of at most 7 bits); a
-        // filler code of an incomplete code has no symbol.
-        if (entry.e > HuftEntry::kLiteral) badCode();
-        bits.dropBits(entry.b);
-        const unsigned symbol = entry.v.n;
+        const std::uint32_t entry = codeLengthTable.entries()[bits.peekBits(longest)];
+        // Unused code space of an incomplete code has no symbol.
+        if (isInvalid(entry)) badCode();
+        bits.dropBits(InflateEntry::codeLength(entry));
+        const unsigned symbol = InflateEntry::literalOf(entry);
         if (symbol < 16) {
             lengths[i++] = symbol;
             previous = symbol;
@@ -270,117 +424,118 @@ void DeflateDecompressor::dynamicBlock(BitReader& bits, stream::Output& output) 
         }
     }
     if (bits.pastEnd()) truncated();
-    codeLengthTable.reset();
+    literalCount_ = literalCount;
+    distanceCount_ = distanceCount;
 
-    int literalBits = kDynamicLiteralLookupBits;
-    huft_build(lengths, literalCount, kFirstLengthSymbol, kLengthBase, kLengthExtra, table,
-                               literalBits);
-    HuftTables literalTable(table);
-    int distanceBits = kDynamicDistanceLookupBits;
-    huft_build(lengths + literalCount, distanceCount, 0, kDistanceBase, kDistanceExtra, table,
-                               distanceBits);
-    HuftTables distanceTable(table);
+    tablesFixed_ = false;
+    const bool anyLiteral = literals_.build(lengths, literalCount, kFirstLengthSymbol, kLengthBase, kLengthExtra);
+    distances_.build(lengths + literalCount, distanceCount, 0, kDistanceBase, kDistanceExtra);
     // Without a single literal/length code not even the block's end exists.
-    if (!literalTable) badCode();
-    decodeCodes(bits, output, literalTable.get(), literalBits, distanceTable.get(), distanceBits);
+    if (!anyLiteral) badCode();
+    decodeCodes(bits, output, final);
+}
+
+// Format notes: at the input's end the bit reader supplies zero bits for
+// what a peek asks beyond the input, and how many it has supplied decides
+// whether a later header field reads as missing (-1) or as zeros, and so
+// which error a truncated stream ends with.  This decoder has always
+// peeked as the multi-level tables of huft_build lead it to, so within
+// the last code's length of the input's end it still does, with those
+// tables built for the block when first needed.  The final block's end
+// code is taken from the real bits alone, since nothing is read after it.
+std::uint32_t DeflateDecompressor::symbolAtEnd(BitReader& bits, bool distance) {
+    if (!endTables_.built) {
+        HuftEntry* table = nullptr;
+        endTables_.literalBits = tablesFixed_ ? kFixedLiteralLookupBits : kDynamicLiteralLookupBits;
+        huft_build(blockLengths_, literalCount_, kFirstLengthSymbol, kLengthBase, kLengthExtra, table,
+                   endTables_.literalBits);
+        endTables_.literals.reset(table);
+        endTables_.distanceBits = tablesFixed_ ? kFixedDistanceLookupBits : kDynamicDistanceLookupBits;
+        huft_build(blockLengths_ + literalCount_, distanceCount_, 0, kDistanceBase, kDistanceExtra, table,
+                   endTables_.distanceBits);
+        endTables_.distances.reset(table);
+        endTables_.built = true;
+    }
+    const HuftEntry* table = distance ? endTables_.distances.get() : endTables_.literals.get();
+    // A length code in a block without distance codes.
+    if (table == nullptr) badCode();
+    const int lookupBits = distance ? endTables_.distanceBits : endTables_.literalBits;
+    const HuftEntry* entry = &table[bits.peekBits(static_cast<unsigned>(lookupBits))];
+    while (entry->e > HuftEntry::kLiteral) {
+        if (entry->e == HuftEntry::kInvalid) badCode();
+        bits.dropBits(entry->b);
+        entry = &entry->v.t[bits.peekBits(entry->e - HuftEntry::kLinkBase)];
+    }
+    bits.dropBits(entry->b);
+    if (entry->e == HuftEntry::kLiteral) return InflateEntry::literal(entry->v.n);
+    if (entry->e == HuftEntry::kEndOfBlock) return InflateEntry::endOfBlock();
+    return InflateEntry::base(entry->v.n, entry->e);
+}
+
+std::uint32_t DeflateDecompressor::literalOrLength(BitReader& bits, bool final) {
+    const unsigned real = bits.holdReal(kMaxCodeLength);
+    if (real >= kMaxCodeLength) return readSymbol(bits, literals_);
+    if (final) {
+        const std::uint32_t entry = literals_.entries()[bits.peekBits(std::min(real, LiteralTable::kRootBits))];
+        if ((entry & InflateEntry::kEndOfBlock) && InflateEntry::codeLength(entry) <= real) {
+            bits.dropBits(InflateEntry::codeLength(entry));
+            return entry;
+        }
+    }
+    return symbolAtEnd(bits, false);
+}
+
+std::uint32_t DeflateDecompressor::distanceCode(BitReader& bits) {
+    if (bits.holdReal(kMaxCodeLength) >= kMaxCodeLength) return readSymbol(bits, distances_);
+    return symbolAtEnd(bits, true);
 }
 
 // Format notes: a match copies length bytes from distance bytes back
 // (RFC 1951 section 3.2.5); when the distance is below the length the copy
 // overlaps itself and repeats the last distance bytes.  A distance reaching
-// before the entry's first byte reads the zero-filled window.  A length
-// code in a block without distance codes is corrupt data.
-void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, const HuftEntry* literals,
-                                      int literalBits, const HuftEntry* distances, int distanceBits) {
-    std::uint8_t* const window = window_;
+// before the entry's first byte reads zeros.  A length code in a block
+// without distance codes is corrupt data.
+void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, bool final) {
+    std::uint8_t* const history = history_.get();
     for (;;) {
-        if (fastCodes(bits, literals, literalBits, distances, distanceBits)) break;
+        if (fastCodes(bits)) break;
 
-        // One symbol the careful way: near the window's end, or near the
-        // end of the bytes at hand.
-        const HuftEntry& symbol = readSymbol(bits, literals, literalBits);
-        if (symbol.e == HuftEntry::kLiteral) {
-            window[position_++] = static_cast<std::uint8_t>(symbol.v.n);
-            if (position_ == kWindowSize) flushWindow(bits, output);
+        // One symbol the careful way: near a window's end, or near the end
+        // of the bytes at hand.
+        const std::uint32_t symbol = literalOrLength(bits, final);
+        const std::uint32_t end = windowEnd();
+        if (symbol & InflateEntry::kLiteral) {
+            history[position_++] = InflateEntry::literalOf(symbol);
+            if (position_ == end) flushWindow(bits, output);
             continue;
         }
-        if (symbol.e == HuftEntry::kEndOfBlock) break;
+        if (symbol & InflateEntry::kEndOfBlock) break;
 
-        std::uint32_t length = withExtraBits(bits, symbol);
-        if (distances == nullptr) badCode();
-        const HuftEntry& code = readSymbol(bits, distances, distanceBits);
-        std::uint32_t distance = withExtraBits(bits, code);
-        std::uint32_t source = (position_ - distance) & (kWindowSize - 1);
-        while (length != 0) {
-            std::uint32_t piece = std::min(length, kWindowSize - std::max(source, position_));
-            copyMatch(window + position_, window + source, piece, distance);
-            position_ += piece;
-            source = (source + piece) & (kWindowSize - 1);
-            length -= piece;
-            if (position_ == kWindowSize) flushWindow(bits, output);
+        std::uint32_t length = InflateEntry::value(symbol) + extraBits(bits, symbol);
+        const std::uint32_t code = distanceCode(bits);
+        const std::uint32_t distance = InflateEntry::value(code) + extraBits(bits, code);
+        if (position_ + length < end) {
+            copyMatch(history, kHistorySize, history + position_, length, distance);
+            position_ += length;
+            continue;
+        }
+        // The match fills the window: byte by byte, so that the window is
+        // written out the moment it is full.
+        while (length-- > 0) {
+            history[position_] = history[(position_ - distance) & (kHistorySize - 1)];
+            if (++position_ == end) flushWindow(bits, output);
         }
     }
     if (bits.pastEnd()) truncated();
 }
 
-// The same decoding as decodeCodes, for as long as the window has room for
-// the longest match and the bit reader holds eight real input bytes ahead:
-// one refill then covers a whole literal/length and distance pair (at most
-// 15 + 5 + 15 + 13 bits), the window never fills, and the bits stay in
-// registers.  Returns true at the end of the block.
-bool DeflateDecompressor::fastCodes(BitReader& bits, const HuftEntry* literals, int literalBits,
-                                    const HuftEntry* distances, int distanceBits) {
-    constexpr std::uint32_t kMaxMatch = 258;
-    std::uint8_t* const window = window_;
-    std::uint32_t position = position_;
-    BitReader::Local fast(bits);
-    bool endOfBlock = false;
-    while (position < kWindowSize - kMaxMatch && fast.canRefill()) {
-        fast.refill();
-        const HuftEntry* entry = &literals[fast.peek(static_cast<unsigned>(literalBits))];
-        while (entry->e > HuftEntry::kLiteral) {
-            if (entry->e == HuftEntry::kInvalid) badCode();
-            fast.drop(entry->b);
-            entry = &entry->v.t[fast.peek(entry->e - HuftEntry::kLinkBase)];
-        }
-        fast.drop(entry->b);
-        if (entry->e == HuftEntry::kLiteral) {
-            window[position++] = static_cast<std::uint8_t>(entry->v.n);
-            continue;
-        }
-        if (entry->e == HuftEntry::kEndOfBlock) {
-            endOfBlock = true;
-            break;
-        }
-
-        std::uint32_t length = entry->v.n + fast.peek(entry->e);
-        fast.drop(entry->e);
-        if (distances == nullptr) badCode();
-        entry = &distances[fast.peek(static_cast<unsigned>(distanceBits))];
-        while (entry->e > HuftEntry::kLiteral) {
-            if (entry->e == HuftEntry::kInvalid) badCode();
-            fast.drop(entry->b);
-            entry = &entry->v.t[fast.peek(entry->e - HuftEntry::kLinkBase)];
-        }
-        fast.drop(entry->b);
-        std::uint32_t distance = entry->v.n + fast.peek(entry->e);
-        fast.drop(entry->e);
-
-        std::uint32_t source = (position - distance) & (kWindowSize - 1);
-        if (source + length > kWindowSize) {
-            // The source wraps to the window's start; the target cannot.
-            std::uint32_t piece = kWindowSize - source;
-            copyMatch(window + position, window + source, piece, distance);
-            position += piece;
-            length -= piece;
-            source = 0;
-        }
-        copyMatch(window + position, window + source, length, distance);
-        position += length;
-    }
-    fast.commit();
-    position_ = position;
-    return endOfBlock;
+// The fast loop in the variant that suits this processor, decided once.
+bool DeflateDecompressor::fastCodes(BitReader& bits) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool bmi2 = processor::hasBmi2();
+    if (bmi2) return fastLoopBmi2(bits, history_.get(), kHistorySize, position_, windowEnd(), literals_, distances_);
+#endif
+    return fastLoop(bits, history_.get(), kHistorySize, position_, windowEnd(), literals_, distances_);
 }
 
 }  // namespace algorithm::zip

@@ -3,14 +3,20 @@
 //
 // It implements full stream processing only: it reads Deflate blocks until
 // the block marked final has ended, writes the decoded bytes to its output
-// and returns how many it wrote.  The 32 KiB sliding window doubles as the
-// output buffer, so the output receives 32768-byte writes and one final
-// piece.  Every failure throws algorithm::Exception with module "algorithm".
+// and returns how many it wrote.  The history doubles as the output buffer:
+// it holds two windows of 32 KiB, and each is written out in one piece as
+// soon as it is full, so the output receives 32768-byte writes and one
+// final piece.  While one window fills, the other keeps the 32 KiB before
+// it that matches may reach; bytes past the output's end can then be
+// written freely, which lets matches be copied a machine word at a time.
+// Every failure throws algorithm::Exception with module "algorithm".
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "decompressors/huft_build.h"
+#include "decompressors/inflate_table.h"
 #include "streams/transform.h"
 
 namespace algorithm::zip {
@@ -21,8 +27,13 @@ class DeflateDecompressor : public stream::Transform {
 public:
     // The window size of RFC 1951 (the largest distance is 32768).
     static constexpr std::uint32_t kWindowSize = 32768;
+    // Symbols of the literal/length and distance codes (RFC 1951 section
+    // 3.2.5), and the longest code (section 3.2.7: lengths 0..15).
+    static constexpr unsigned kLiteralSymbols = 288;
+    static constexpr unsigned kDistanceSymbols = 32;
+    static constexpr unsigned kMaxCodeLength = 15;
 
-    DeflateDecompressor() = default;
+    DeflateDecompressor();
     DeflateDecompressor(const DeflateDecompressor&) = delete;
     DeflateDecompressor& operator=(const DeflateDecompressor&) = delete;
 
@@ -30,32 +41,65 @@ public:
     std::uint64_t process(stream::Input& input, stream::Output& output) override;
 
 private:
-    // One block of each kind (RFC 1951 sections 3.2.3 to 3.2.7).
-    void storedBlock(BitReader& bits, stream::Output& output);
-    void fixedBlock(BitReader& bits, stream::Output& output);
-    void dynamicBlock(BitReader& bits, stream::Output& output);
-    // Decodes literals and matches until the end-of-block code.
-    void decodeCodes(BitReader& bits, stream::Output& output, const HuftEntry* literals, int literalBits,
-                     const HuftEntry* distances, int distanceBits);
-    // decodeCodes' loop while no window flush and no input end can occur;
-    // true when it has read the end-of-block code.
-    bool fastCodes(BitReader& bits, const HuftEntry* literals, int literalBits, const HuftEntry* distances,
-                   int distanceBits);
-    // Writes the full window out and starts it again at 0.
-    void flushWindow(BitReader& bits, stream::Output& output);
+    // Two windows; the history runs round them.
+    static constexpr std::uint32_t kHistorySize = 2 * kWindowSize;
+    // Bytes past the history's end that a word copy may write or read.
+    static constexpr std::uint32_t kCopySlack = 32;
+    // The tables of the literal/length and distance codes; eleven root
+    // bits hold every literal code of most blocks.
+    using LiteralTable = InflateTable<11, kLiteralSymbols, kMaxCodeLength>;
+    using DistanceTable = InflateTable<8, kDistanceSymbols, kMaxCodeLength>;
 
-    // The sliding window, also the output buffer; zero-filled at the start.
-    std::uint8_t window_[kWindowSize];
-    // Next free byte in the window (0..32767); kept between blocks.
+    // One block of each kind (RFC 1951 sections 3.2.3 to 3.2.7); final
+    // tells whether BFINAL was set.
+    void storedBlock(BitReader& bits, stream::Output& output);
+    void fixedBlock(BitReader& bits, stream::Output& output, bool final);
+    void dynamicBlock(BitReader& bits, stream::Output& output, bool final);
+    // Decodes literals and matches with the current tables until the
+    // end-of-block code.
+    void decodeCodes(BitReader& bits, stream::Output& output, bool final);
+    // decodeCodes' loop while no window can fill and no input end can
+    // occur; true when it has read the end-of-block code.
+    bool fastCodes(BitReader& bits);
+    // One literal/length symbol, or one distance symbol, read the careful
+    // way, in the format of the tables' entries, its code taken.
+    std::uint32_t literalOrLength(BitReader& bits, bool final);
+    std::uint32_t distanceCode(BitReader& bits);
+    // The same, within a code's length of the input's end.
+    std::uint32_t symbolAtEnd(BitReader& bits, bool distance);
+    // Writes the window that has just filled; starts the history again at
+    // 0 after the second.
+    void flushWindow(BitReader& bits, stream::Output& output);
+    // Where the window being filled ends.
+    std::uint32_t windowEnd() const { return (position_ & ~(kWindowSize - 1)) + kWindowSize; }
+
+    // The history, also the output buffer, and its slack; the window
+    // before the first one filled is zeros at the start of each entry,
+    // since distances reaching before the entry's start read zeros.
+    std::unique_ptr<std::uint8_t[]> history_;
+    // Next free byte in the history (0..65535); kept between blocks.
     std::uint32_t position_ = 0;
-    // Tables of the fixed codes (RFC 1951 section 3.2.6), built on the first
-    // fixed-code block and kept for the following ones of the same entry.
-    HuftTables fixedLiterals_;
-    HuftTables fixedDistances_;
-    // First-level sizes of the fixed tables: requested before building,
-    // actual after.
-    int fixedLiteralBits_ = 7;
-    int fixedDistanceBits_ = 5;
+    // The codes of the current block.
+    LiteralTable literals_;
+    DistanceTable distances_;
+    // Whether the tables hold the fixed codes (RFC 1951 section 3.2.6),
+    // so that a following fixed block of the same entry keeps them.
+    bool tablesFixed_ = false;
+    // The code lengths of the current block: literalCount_ literal/length
+    // lengths, then distanceCount_ distance lengths.
+    unsigned blockLengths_[kLiteralSymbols + kDistanceSymbols];
+    unsigned literalCount_ = 0;
+    unsigned distanceCount_ = 0;
+    // The current block's codes as huft_build's multi-level tables, with
+    // their first-level sizes; made from blockLengths_ when the input's end
+    // is first near (see symbolAtEnd), dropped when the next block starts.
+    struct EndTables {
+        HuftTables literals;
+        HuftTables distances;
+        int literalBits = 0;
+        int distanceBits = 0;
+        bool built = false;
+    } endTables_;
 };
 
 }  // namespace algorithm::zip

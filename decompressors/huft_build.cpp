@@ -97,16 +97,8 @@ void huft_build(const unsigned* lengths, unsigned n, unsigned s, const std::uint
         if (lengths[i] != 0) sorted[offset[lengths[i]]++] = i;
     }
 
-    // Check the code space (the Kraft sum) and complete it with fillers.
-    int spare = 1 << minLength;
-    for (unsigned length = minLength; length < maxLength; ++length) {
-        spare -= static_cast<int>(count[length]);
-        if (spare < 0) throw Exception("algorithm::zip::huft_build(): bad input, more codes than bits", kModule);
-        spare <<= 1;
-    }
-    spare -= static_cast<int>(count[maxLength]);
-    if (spare < 0) throw Exception("algorithm::zip::huft_build(): short input", kModule);
-    count[maxLength] += static_cast<unsigned>(spare);
+    // Complete the code space with fillers.
+    count[maxLength] += unusedCodes(count, minLength, maxLength);
 
     const unsigned realCodes = n - count[0];
     const unsigned endOfBlockLength = n > 256 ? lengths[256] : kMaxLength;
@@ -204,6 +196,18 @@ void huft_build(const unsigned* lengths, unsigned n, unsigned s, const std::uint
 
     lookupBits = static_cast<int>(tableBits[0]);
     result = chain.release();
+}
+
+unsigned unusedCodes(const unsigned* count, unsigned minLength, unsigned maxLength) {
+    int spare = 1 << minLength;
+    for (unsigned length = minLength; length < maxLength; ++length) {
+        spare -= static_cast<int>(count[length]);
+        if (spare < 0) throw Exception("algorithm::zip::huft_build(): bad input, more codes than bits", kModule);
+        spare <<= 1;
+    }
+    spare -= static_cast<int>(count[maxLength]);
+    if (spare < 0) throw Exception("algorithm::zip::huft_build(): short input", kModule);
+    return static_cast<unsigned>(spare);
 }
 
 void releaseTables(HuftEntry* table) {

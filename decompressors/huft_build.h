@@ -51,6 +51,14 @@ struct HuftEntry {
 void huft_build(const unsigned* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
                 const std::uint8_t* extraBits, HuftEntry*& result, int& lookupBits);
 
+// Checks the code space (the Kraft sum) of count[length] codes of each
+// length from minLength to maxLength, the shortest and longest used, and
+// returns how many codes of maxLength bits are left unused.  Throws
+// algorithm::Exception when the codes over-subscribe it; the text tells
+// whether a length below the longest already did.  Inflate's own tables
+// share this check, so that both report bad lengths alike.
+unsigned unusedCodes(const unsigned* count, unsigned minLength, unsigned maxLength);
+
 // Frees a set of tables made by one huft_build, given its first-level
 // table; nullptr is allowed.
 void releaseTables(HuftEntry* table);

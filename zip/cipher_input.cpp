@@ -1,5 +1,7 @@
 #include "zip/cipher_input.h"
 
+#include <algorithm>
+
 #include "zip/cipher.h"
 
 namespace stream {
@@ -19,8 +21,15 @@ std::int32_t CipherInput::read() {
 }
 
 std::uint64_t CipherInput::skip(std::uint64_t count) {
+    // Skipped bytes are deciphered too, a block at a time.
+    std::uint8_t scratch[4096];
     std::uint64_t passed = 0;
-    while (passed < count && read() >= 0) ++passed;
+    while (passed < count) {
+        const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(count - passed, sizeof scratch));
+        const std::uint32_t got = read(scratch, want);
+        passed += got;
+        if (got < want) break;
+    }
     return passed;
 }
 

@@ -9,10 +9,18 @@ namespace stream {
 
 void CipherOutput::write(const std::uint8_t* data, std::uint32_t length) {
     if (data == nullptr || length == 0) return;
-    auto copy = std::make_unique<std::uint8_t[]>(length);
-    std::memcpy(copy.get(), data, length);
-    cipher_->encrypt(copy.get(), length);
-    FilterOutput::write(copy.get(), length);
+    // Enciphered in a copy, since the caller's bytes stay as they are; a
+    // usual block fits on the stack.
+    std::uint8_t small[4096];
+    std::unique_ptr<std::uint8_t[]> large;
+    std::uint8_t* copy = small;
+    if (length > sizeof small) {
+        large = std::make_unique<std::uint8_t[]>(length);
+        copy = large.get();
+    }
+    std::memcpy(copy, data, length);
+    cipher_->encrypt(copy, length);
+    FilterOutput::write(copy, length);
 }
 
 void CipherOutput::write(std::uint8_t byte) {

@@ -1,12 +1,6 @@
 #include "zip/traditional_cipher.h"
 
-#include "streams/crc32.h"
-
 namespace algorithm::zip {
-
-std::uint32_t TraditionalCipher::crc(std::uint32_t value, std::uint8_t byte) {
-    return Crc32::step(value, byte);
-}
 
 void TraditionalCipher::reset() {
     key0_ = kInitialKey0;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/wiped_string.h"
+#include "streams/crc32.h"
 #include "zip/cipher.h"
 
 namespace algorithm::zip {
@@ -38,20 +39,18 @@ public:
     std::array<std::uint32_t, 3> keys() const { return {key0_, key1_, key2_}; }
 
 private:
-    // Stirs one plain byte into the keys.
+    // Stirs one plain byte into the keys (APPNOTE 6.1.5); inline, with the
+    // shared CRC-32 table, since it runs for every byte of an entry.
     void updateKeys(std::uint8_t plain) {
-        key0_ = crc(key0_, plain);
+        key0_ = Crc32::step(key0_, plain);
         key1_ = (key1_ + (key0_ & 0xFF)) * kKey1Multiplier + 1;
-        key2_ = crc(key2_, static_cast<std::uint8_t>(key1_ >> 24));
+        key2_ = Crc32::step(key2_, static_cast<std::uint8_t>(key1_ >> 24));
     }
     // The next byte of the key stream.
     std::uint8_t streamByte() const {
         std::uint32_t t = (key2_ & 0xFFFF) | 2;
         return static_cast<std::uint8_t>((t * (t ^ 1)) >> 8);
     }
-    // One CRC-32 step over one byte, with the shared CRC-32 table.
-    static std::uint32_t crc(std::uint32_t value, std::uint8_t byte);
-
     morva5::WipedString password_;  // this cipher's copy; wiped when released
     std::uint32_t key0_ = kInitialKey0;
     std::uint32_t key1_ = kInitialKey1;

@@ -1,22 +1,29 @@
-// Inflate speed, in bytes of output per second.
+// Inflate speed, in bytes of output per second, ours against libdeflate's
+// and zlib's on the same data, in process and on one thread.
 //
-// The compressed data is made when the program starts: files of this
-// machine (headers for text, shared libraries for binary data), cut to
-// 32 MiB each, are deflated by Python's zlib at several levels.  Nothing
-// of zlib is linked into this program.
+// The data is made when the program starts: files of this machine (headers
+// for text, shared libraries for binary data) and the shared corpus's
+// files, cut to 16 MiB each, deflated (raw, RFC 1951) by zlib at levels 1,
+// 6 and 9.  zlib and libdeflate are linked into this program only, as
+// yardsticks.  Our decoder writes through its window to an output that
+// only counts; the peers decode into one buffer of the whole size, their
+// fastest mode.  The report ends with our ratio to each peer (medians when
+// run with --benchmark_repetitions).
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "benchmarks/decompressors/memory_streams.h"
+#include "benchmarks/peer_ratios.h"
 #include "decompressors/deflate_decompressor.h"
 #include "decompressors/deflated_decoder.h"
 #include "engine/unpacker.h"
@@ -27,10 +34,11 @@ using bench::Bytes;
 using bench::CountingOutput;
 using bench::MemoryInput;
 
-constexpr std::size_t kSampleSize = 32u << 20;
+constexpr std::size_t kSampleSize = 16u << 20;
 
-// Regular files below folder, in name order, concatenated up to kSampleSize.
-Bytes collect(const char* folder, const char* suffix) {
+// Regular files below folder whose name holds suffix, in name order,
+// concatenated up to kSampleSize.
+Bytes collect(const std::string& folder, const char* suffix) {
     std::vector<std::filesystem::path> paths;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
@@ -51,73 +59,99 @@ Bytes collect(const char* folder, const char* suffix) {
     return data;
 }
 
+// Raw Deflate data of zlib at the given level.
 Bytes deflate(const Bytes& data, int level) {
-    char inName[] = "/tmp/inflate-benchmark-XXXXXX";
-    int fd = mkstemp(inName);
-    if (fd < 0) return {};
-    FILE* in = fdopen(fd, "wb");
-    std::fwrite(data.data(), 1, data.size(), in);
-    std::fclose(in);
-    std::string outName = std::string(inName) + ".deflate";
-    std::string command = "python3 -c \"import sys,zlib; c=zlib.compressobj(" + std::to_string(level) +
-                          ", zlib.DEFLATED, -15); open(sys.argv[2],'wb').write(c.compress(open(sys.argv[1],'rb')"
-                          ".read())+c.flush())\" " + inName + " " + outName;
-    Bytes result;
-    if (std::system(command.c_str()) == 0) {
-        std::ifstream file(outName, std::ios::binary);
-        result.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    std::remove(inName);
-    std::remove(outName.c_str());
-    return result;
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    Bytes result(deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = result.data();
+    stream.avail_out = static_cast<uInt>(result.size());
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    result.resize(stream.total_out);
+    deflateEnd(&stream);
+    return done ? result : Bytes{};
 }
 
-const Bytes& sample(const std::string& kind) {
-    static std::map<std::string, Bytes> samples;
-    auto found = samples.find(kind);
+struct Sample {
+    Bytes plain;
+    Bytes deflated;
+};
+
+const Sample& sample(const std::string& kind, int level) {
+    static std::map<std::string, Bytes> plain;
+    static std::map<std::pair<std::string, int>, Sample> samples;
+    auto found = samples.find({kind, level});
     if (found != samples.end()) return found->second;
-    Bytes data = kind == "text" ? collect("/usr/include", ".h") : collect("/usr/lib/x86_64-linux-gnu", ".so");
-    return samples[kind] = std::move(data);
-}
-
-const Bytes& compressed(const std::string& kind, int level) {
-    static std::map<std::pair<std::string, int>, Bytes> cache;
-    auto key = std::make_pair(kind, level);
-    auto found = cache.find(key);
-    if (found != cache.end()) return found->second;
-    return cache[key] = deflate(sample(kind), level);
-}
-
-void inflate(benchmark::State& state, const std::string& kind, int level) {
-    const Bytes& data = compressed(kind, level);
-    if (data.empty()) {
-        state.SkipWithError("no sample data or python3 zlib");
-        return;
+    if (plain.find(kind) == plain.end()) {
+        plain[kind] = kind == "text"     ? collect("/usr/include", ".h")
+                      : kind == "binary" ? collect("/usr/lib/x86_64-linux-gnu", ".so")
+                                         : collect(SFX_CORPUS_DIR, "");
     }
+    Sample& made = samples[{kind, level}];
+    made.plain = plain[kind];
+    if (!made.plain.empty()) made.deflated = deflate(made.plain, level);
+    return made;
+}
+
+void ours(benchmark::State& state, const Sample& data) {
     auto decompressor = std::make_unique<algorithm::zip::DeflateDecompressor>();
     std::uint64_t produced = 0;
     for (auto _ : state) {
-        MemoryInput input(data);
+        MemoryInput input(data.deflated);
         CountingOutput output;
         produced = decompressor->process(input, output);
     }
+    if (produced != data.plain.size()) state.SkipWithError("wrong size");
     state.SetBytesProcessed(static_cast<std::int64_t>(produced * state.iterations()));
-    state.counters["ratio"] = static_cast<double>(produced) / static_cast<double>(data.size());
 }
 
-// The whole entry chain: progress every 16 KiB, the 64 KiB buffer and the
-// CRC-32 in front of the destination.
-void entry(benchmark::State& state, const std::string& kind, int level) {
-    const Bytes& data = compressed(kind, level);
-    if (data.empty()) {
-        state.SkipWithError("no sample data or python3 zlib");
-        return;
+void libdeflate(benchmark::State& state, const Sample& data) {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    Bytes out(data.plain.size());
+    for (auto _ : state) {
+        std::size_t produced = 0;
+        if (libdeflate_deflate_decompress(decompressor, data.deflated.data(), data.deflated.size(), out.data(),
+                                          out.size(), &produced) != LIBDEFLATE_SUCCESS ||
+            produced != out.size()) {
+            state.SkipWithError("libdeflate failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
     }
+    libdeflate_free_decompressor(decompressor);
+    state.SetBytesProcessed(static_cast<std::int64_t>(out.size() * state.iterations()));
+}
+
+void zlib(benchmark::State& state, const Sample& data) {
+    Bytes out(data.plain.size());
+    z_stream stream{};
+    inflateInit2(&stream, -15);
+    for (auto _ : state) {
+        inflateReset(&stream);
+        stream.next_in = const_cast<Bytef*>(data.deflated.data());
+        stream.avail_in = static_cast<uInt>(data.deflated.size());
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        if (inflate(&stream, Z_FINISH) != Z_STREAM_END || stream.total_out != out.size()) {
+            state.SkipWithError("zlib failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    inflateEnd(&stream);
+    state.SetBytesProcessed(static_cast<std::int64_t>(out.size() * state.iterations()));
+}
+
+// The whole entry chain of ours: progress every 16 KiB, the 64 KiB buffer
+// and the CRC-32 in front of the destination.
+void entry(benchmark::State& state, const Sample& data) {
     morva5::Unpacker unpacker;
     std::uint64_t produced = 0;
     for (auto _ : state) {
         format::zip::DeflatedDecoder decoder(unpacker);
-        MemoryInput input(data);
+        MemoryInput input(data.deflated);
         CountingOutput output;
         decoder.decode(input, output);
         produced = decoder.runningTotal();
@@ -125,14 +159,31 @@ void entry(benchmark::State& state, const std::string& kind, int level) {
     state.SetBytesProcessed(static_cast<std::int64_t>(produced * state.iterations()));
 }
 
-BENCHMARK_CAPTURE(inflate, text_level1, std::string("text"), 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(inflate, text_level6, std::string("text"), 6)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(inflate, text_level9, std::string("text"), 9)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(inflate, binary_level6, std::string("binary"), 6)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(inflate, text_stored, std::string("text"), 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(entry, text_level6, std::string("text"), 6)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(entry, binary_level6, std::string("binary"), 6)->Unit(benchmark::kMillisecond);
+void registerAll() {
+    const std::pair<const char*, void (*)(benchmark::State&, const Sample&)> implementations[] = {
+        {"ours", ours}, {"libdeflate", libdeflate}, {"zlib", zlib}, {"ours-entry", entry}};
+    for (const char* kind : {"text", "binary", "corpus"}) {
+        for (int level : {1, 6, 9}) {
+            for (const auto& [name, run] : implementations) {
+                const std::string title = std::string("inflate/") + name + "/" + kind + "-" + std::to_string(level);
+                auto* benchmark = benchmark::RegisterBenchmark(title.c_str(), [=, run = run](benchmark::State& state) {
+                    // Made on first use, so that a filtered run makes only its own data.
+                    const Sample& data = sample(kind, level);
+                    if (data.deflated.empty()) {
+                        state.SkipWithError("no sample data");
+                        return;
+                    }
+                    run(state, data);
+                });
+                benchmark->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerAll();
+    return bench::runWithPeerRatios(argc, argv);
+}

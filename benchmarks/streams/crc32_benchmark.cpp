@@ -1,10 +1,19 @@
-// CRC-32 throughput: the block update (slicing by eight) against one table
-// lookup per byte, and the checksum output as the entry chain uses it.
+// CRC-32 throughput, ours against zlib's crc32 and libdeflate's
+// libdeflate_crc32 on the same bytes (in cache at the smaller sizes), in
+// process and on one thread; the report ends with our ratio to each peer.
+// zlib and libdeflate are linked into this program only, as yardsticks.
+// Also: the table method, which ours falls back to on processors without
+// carry-less multiplication; one table lookup per byte, the form of the
+// base class; and the checksum output as the entry chain uses it.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "benchmarks/peer_ratios.h"
 #include "streams/checksum_output.h"
 #include "streams/crc.h"
 #include "streams/crc32.h"
@@ -21,16 +30,41 @@ std::vector<std::uint8_t> data(std::size_t n) {
     return bytes;
 }
 
-void crc32Block(benchmark::State& state) {
+template <typename Update>
+void crcOf(benchmark::State& state, Update update) {
     const auto bytes = data(static_cast<std::size_t>(state.range(0)));
-    algorithm::Crc32 crc(algorithm::Crc32::kZipInitial);
+    std::uint32_t value = 0;
     for (auto _ : state) {
-        crc.update(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-        benchmark::DoNotOptimize(crc.value());
+        value = update(value, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(crc32Block)->Arg(64)->Arg(65536)->Arg(1 << 20);
+
+// Every function takes and gives the stored form (the register's
+// complement), as zlib and libdeflate do.
+void ours(benchmark::State& state) {
+    crcOf(state, [](std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
+        return ~algorithm::Crc32::update(~crc, p, n);
+    });
+}
+void oursTable(benchmark::State& state) {
+    crcOf(state, [](std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
+        return ~algorithm::Crc32::tableUpdate(~crc, p, n);
+    });
+}
+void zlib(benchmark::State& state) {
+    crcOf(state, [](std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
+        return static_cast<std::uint32_t>(crc32(crc, p, static_cast<uInt>(n)));
+    });
+}
+void libdeflate(benchmark::State& state) {
+    crcOf(state, [](std::uint32_t crc, const std::uint8_t* p, std::size_t n) { return libdeflate_crc32(crc, p, n); });
+}
+BENCHMARK(ours)->Name("crc32/ours/bytes")->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Arg(64 << 20);
+BENCHMARK(oursTable)->Name("crc32/ours-table/bytes")->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Arg(64 << 20);
+BENCHMARK(zlib)->Name("crc32/zlib/bytes")->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Arg(64 << 20);
+BENCHMARK(libdeflate)->Name("crc32/libdeflate/bytes")->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Arg(64 << 20);
 
 // The plain table-driven form of the base class, one lookup per byte.
 void crcBytewise(benchmark::State& state) {
@@ -68,4 +102,4 @@ BENCHMARK(checksumOutput64K);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runWithPeerRatios(argc, argv); }

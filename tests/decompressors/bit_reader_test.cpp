@@ -130,6 +130,22 @@ TEST(BitReader, ReadsWholeBytesAfterAlignment) {
     EXPECT_TRUE(bits.pastEnd());
 }
 
+// holdReal takes in real bytes only: at the input's end it reports the
+// real bits left and supplies no zeros, so that a following read that
+// needs more still finds the end (-1), as it would without it.
+TEST_P(BitReaderFragments, HoldRealCountsRealBitsAndSuppliesNoZeros) {
+    FragmentInput input({0xA5, 0x3C}, GetParam());
+    BitReader bits(&input, kZeros);
+    EXPECT_EQ(bits.holdReal(15), 16u);
+    EXPECT_EQ(bits.getBits(5), 0x05);
+    EXPECT_EQ(bits.holdReal(15), 11u);
+    EXPECT_EQ(bits.holdReal(3), 11u);
+    EXPECT_EQ(bits.peekBits(11), 0x3CA5u >> 5);
+    EXPECT_FALSE(bits.pastEnd());
+    EXPECT_EQ(bits.getBits(12), -1);
+    EXPECT_TRUE(bits.pastEnd());
+}
+
 TEST(BitReader, LocalStateContinuesWhereTheReaderStands) {
     Bytes data = inflate_test::sampleData(64, 3);
     FragmentInput input(data);

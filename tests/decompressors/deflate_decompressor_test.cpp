@@ -161,6 +161,50 @@ TEST(DeflateDecompressor, Length258AtDistance1AcrossTheWindowEnd) {
     EXPECT_EQ(inflated->output.bytes, expected);
 }
 
+// A longest match that ends exactly where a window does, the first or the
+// second of the decoder's history, with the input at hand (the fast loop)
+// or a byte at a time (the careful one): the window goes out whole at once
+// and decoding goes on in the next.
+class DeflateMatchAtWindowEnd : public ::testing::TestWithParam<std::tuple<std::uint32_t, std::uint32_t>> {};
+
+TEST_P(DeflateMatchAtWindowEnd, WritesTheWindowAndGoesOn) {
+    const std::uint32_t windowEnd = std::get<0>(GetParam());
+    BitWriter w;
+    Bytes expected;
+    for (std::uint32_t i = 0; i < windowEnd - 258; ++i) expected.push_back(static_cast<std::uint8_t>(i * 7 + i / 300));
+    for (std::uint32_t at = 0; at < expected.size(); at += 65535) {
+        const std::uint32_t piece = std::min<std::uint32_t>(65535, static_cast<std::uint32_t>(expected.size()) - at);
+        storedHeader(w, false, piece);
+        for (std::uint32_t i = 0; i < piece; ++i) w.byte(expected[at + i]);
+    }
+    w.bits(1, 1);
+    w.bits(1, 2);
+    fixedSymbol(w, 285);  // length 258
+    w.code(29, 5);        // distance 32768
+    w.bits(32768 - 24577, 13);
+    // Before the entry's start the history reads as zeros.
+    for (std::uint32_t i = 0; i < 258; ++i) {
+        expected.push_back(expected.size() >= 32768 ? expected[expected.size() - 32768] : 0);
+    }
+    for (int i = 0; i < 40; ++i) {
+        fixedSymbol(w, 'a' + i % 26);
+        expected.push_back(static_cast<std::uint8_t>('a' + i % 26));
+    }
+    fixedSymbol(w, 256);
+    auto inflated = inflate(w.finish(), std::get<1>(GetParam()));
+    std::vector<std::uint32_t> writes(windowEnd / 32768, 32768);
+    writes.push_back(40);
+    EXPECT_EQ(inflated->output.writes, writes);
+    EXPECT_TRUE(inflated->output.bytes == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DeflateMatchAtWindowEnd,
+                         ::testing::Combine(::testing::Values(32768u, 65536u), ::testing::Values(0u, 1u)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::uint32_t, std::uint32_t>>& info) {
+                             return "End" + std::to_string(std::get<0>(info.param)) + "_Fragment" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
 // Matches whose source wraps to the window's end while the target is near
 // its start, with source and target overlapping (distance 32766: the
 // source lies two bytes ahead), at lengths taking every copy path.

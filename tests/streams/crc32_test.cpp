@@ -66,6 +66,69 @@ TEST(Crc32, BlockUpdateMatchesReferenceAtEveryLengthAndAlignment) {
     }
 }
 
+// Each block method on its own: the tables, which every processor has and
+// which the others fall back to, and carry-less folding where the
+// processor has it.
+using BlockUpdate = std::uint32_t (*)(std::uint32_t, const std::uint8_t*, std::size_t);
+
+struct Method {
+    const char* name;
+    BlockUpdate update;
+    bool available;
+};
+
+class Crc32Methods : public testing::TestWithParam<Method> {
+protected:
+    void SetUp() override {
+        if (!GetParam().available) GTEST_SKIP() << GetParam().name << " is not available on this processor";
+    }
+    std::uint32_t zipCrcBy(const std::uint8_t* data, std::size_t length) const {
+        return ~GetParam().update(0xFFFFFFFF, data, length);
+    }
+};
+
+TEST_P(Crc32Methods, KnownValues) {
+    const std::pair<std::string, std::uint32_t> cases[] = {
+        {"", 0x00000000},
+        {"123456789", 0xCBF43926},
+        {"The quick brown fox jumps over the lazy dog", 0x414FA339},
+        // 64 bytes and more: the folding rounds, and the tables' tail.
+        {std::string(64, 'a'), 0x89B46555},
+        {std::string(1000, 'x'), 0x3B41C9E6}};
+    for (const auto& [text, crc] : cases) {
+        const Bytes bytes = test::bytesOf(text);
+        EXPECT_EQ(zipCrcBy(bytes.data(), bytes.size()), crc) << text.size() << " bytes";
+    }
+}
+
+TEST_P(Crc32Methods, MatchReferenceAtEveryLengthAndAlignmentUpToSeveralKilobytes) {
+    const Bytes data = pseudoRandom(6000, 31);
+    for (std::size_t start = 0; start < 17; ++start) {
+        for (std::size_t length = 0; start + length <= data.size(); length += length < 300 ? 1 : 1 + length / 16) {
+            const Bytes part(data.begin() + start, data.begin() + start + length);
+            ASSERT_EQ(zipCrcBy(data.data() + start, length), referenceCrc(part)) << start << "+" << length;
+        }
+    }
+}
+
+TEST_P(Crc32Methods, RunOnFromAnyRegister) {
+    const Bytes data = pseudoRandom(5000, 5);
+    for (std::uint32_t initial : {0x00000000u, 0xFFFFFFFFu, 0x12345678u, 0x80000001u}) {
+        const std::uint32_t expected = algorithm::Crc32::tableUpdate(initial, data.data(), data.size());
+        ASSERT_EQ(GetParam().update(initial, data.data(), data.size()), expected) << initial;
+        // Split anywhere, the register carries over.
+        const std::uint32_t half = GetParam().update(initial, data.data(), 2049);
+        EXPECT_EQ(GetParam().update(half, data.data() + 2049, data.size() - 2049), expected) << initial;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, Crc32Methods,
+    testing::Values(Method{"Tables", algorithm::Crc32::tableUpdate, true},
+                    Method{"Folding", algorithm::Crc32::foldingUpdate, algorithm::Crc32::hasFolding()},
+                    Method{"Chosen", algorithm::Crc32::update, true}),
+    [](const testing::TestParamInfo<Method>& info) { return info.param.name; });
+
 TEST(Crc32, ByteUpdatesAndSplitBlocksAgree) {
     const Bytes data = pseudoRandom(1000, 99);
     algorithm::Crc32 bytewise(algorithm::Crc32::kZipInitial);
