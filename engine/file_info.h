@@ -16,6 +16,7 @@ struct FileInfo {
         modified.reset();
         method.reset();
         methodName.clear();
+        entryName.clear();
     }
 
     // While scanning: the entry's name as stored ("/" separates folders).
@@ -28,10 +29,20 @@ struct FileInfo {
     // The entry's time in seconds since 1970-01-01 00:00 UTC (low 32 bits);
     // 0 when the archive names no moment.
     Property<std::uint32_t> modified;
-    // The entry's compression method and its name ("deflated", "bzip2"),
-    // so that a refusal can say what it refused.
+    // The entry's name in the archive (UTF-8, "/" between folders) and its
+    // compression method with the method's name ("deflated", "bzip2"), so
+    // that a refusal can say what it refused.
+    std::string entryName;
     Property<std::uint32_t> method;
     std::string methodName;
+
+    // The line a front end adds to a failure's message to say where it
+    // came, "entry docs/a.txt, method 12 (bzip2)"; empty when the reader was
+    // at no file entry.
+    std::string description() const {
+        if (entryName.empty() || !method.known()) return {};
+        return "entry " + entryName + ", method " + std::to_string(method.value()) + " (" + methodName + ")";
+    }
 };
 
 }  // namespace morva5

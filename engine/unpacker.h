@@ -80,6 +80,7 @@ public:
 
     ArchiveInfo& archive() { return archive_; }
     FileInfo& file() { return file_; }
+    const FileInfo& file() const { return file_; }
     FolderInfo& folder() { return folder_; }
 
     // Where a following archive in the same file would begin.

@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/exceptions.h"
+
 namespace morva5 {
+
+void checkPasswordLength(std::size_t bytes) {
+    if (bytes > kLongestPassword) {
+        throw vellox5::exception::BadArgument("the password is longer than " + std::to_string(kLongestPassword) +
+                                              " bytes");
+    }
+}
 
 WipedString& WipedString::operator=(const WipedString& other) {
     if (this != &other) assign(other.text_.data(), other.text_.size());

@@ -11,6 +11,13 @@
 
 namespace morva5 {
 
+// The longest password the front ends take, in bytes: the dialog's, the
+// console's and a line of standard input.
+inline constexpr std::size_t kLongestPassword = 4095;
+// Refuses a longer one with a message that says so (cutting it would only
+// end in "bad password"): vellox5::exception::BadArgument.
+void checkPasswordLength(std::size_t bytes);
+
 class WipedString {
 public:
     WipedString() = default;

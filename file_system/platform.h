@@ -243,6 +243,15 @@ enum class TextStream { output, error };
 // POSIX stream) as its bytes.
 bool writeText(TextStream stream, const std::string& text);
 
+// ---------------------------------------------------------- interrupts
+
+// From now on an interrupt of the program (POSIX: SIGINT, SIGTERM, SIGHUP
+// and SIGPIPE; a Win32 console: Ctrl-C, Ctrl-Break, its window closed)
+// sets a flag instead of ending it, so that an extraction stops as by
+// Cancel and removes the file it was writing.  A wait for input gives up.
+void catchInterrupts();
+bool interrupted();
+
 // ------------------------------------------------ DOS date and time
 
 // A DOS date and time (FAT layout) as a file time in the same local time.

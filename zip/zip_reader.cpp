@@ -275,6 +275,7 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
             file.packedSize = entry.compressedSize;
             file.expandedSize = entry.uncompressedSize;
             file.modified = secondsOf(entry);
+            file.entryName = entry.name;
             file.method = entry.method;
             file.methodName = format::zip::methodName(entry.method);
             events.fileListed.demand(offsetForEvents(entry.localHeaderOffset));
@@ -284,6 +285,8 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
     }
     archive.expandedTotal = total;
     while ((total >> archive.progressShift) > 0xFFFFFFFFu) ++archive.progressShift;
+    // The listing's last entry is no entry the decode is at.
+    unpacker().file().reset();
     events.scanFinished.notify();
     if (end.zip64) {
         format::zip::Zip64EndHeader().read(input, true);
@@ -317,6 +320,7 @@ void ZipReader::describeRefused(const ZipEntry& entry) {
     FileInfo& file = unpacker().file();
     file.reset();
     file.name = entry.name;
+    file.entryName = entry.name;
     file.packedSize = entry.compressedSize;
     file.expandedSize = entry.uncompressedSize;
     file.method = entry.method;
@@ -457,6 +461,7 @@ void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stre
     info.packedSize = entry.compressedSize;
     info.expandedSize = entry.uncompressedSize;
     info.modified = secondsOf(entry);
+    info.entryName = entry.name;
     info.method = entry.method;
     info.methodName = format::zip::methodName(entry.method);
 

@@ -1,6 +1,7 @@
 // The program's own executable, folders, the tick count, resources and
 // library loading over POSIX (Linux).
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -65,6 +66,24 @@ std::uint32_t tickCount() {
 }
 
 bool findDataResource(const char*, const std::uint8_t*&, std::uint32_t&) { return false; }
+
+namespace {
+
+volatile std::sig_atomic_t interruptFlag = 0;  // set by a signal, never cleared
+
+void onInterrupt(int) { interruptFlag = 1; }
+
+}  // namespace
+
+void catchInterrupts() {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a waiting read wakes up
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+}
+
+bool interrupted() { return interruptFlag != 0; }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);

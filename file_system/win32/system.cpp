@@ -75,6 +75,24 @@ bool findDataResource(const char* name, const std::uint8_t*& data, std::uint32_t
     return true;
 }
 
+namespace {
+
+volatile LONG interruptFlag = 0;  // set by the console's control handler, never cleared
+
+// Runs on a thread of its own; true keeps the process alive, to end as by
+// Cancel.  Closing the window leaves it a few seconds to do so.
+BOOL WINAPI onControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    InterlockedExchange(&interruptFlag, 1);
+    return TRUE;
+}
+
+}  // namespace
+
+void catchInterrupts() { SetConsoleCtrlHandler(onControl, TRUE); }
+
+bool interrupted() { return InterlockedCompareExchange(&interruptFlag, 0, 0) != 0; }
+
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -42,15 +42,18 @@ private:
 // checks before anything is written (one disk, every entry's method and
 // version) and then find every entry's local header; a listener skips every
 // file, so nothing is decoded and no password is needed.
-void checkArchive(const std::string& path) {
+void checkArchive(const std::string& path, std::string& refusedEntry) {
     ScratchFolder scratch;
     morva5::Unpacker unpacker;
+    // Nothing is decoded: no worker would have work.
+    unpacker.setJobs(1);
     unpacker.events().fileStarting.add(skipFile, nullptr);
     unpacker.setDestination(scratch.path());
     unpacker.open(path);
     try {
         unpacker.decode();
     } catch (...) {
+        refusedEntry = unpacker.file().description();
         unpacker.close();
         throw;
     }

@@ -162,6 +162,9 @@ std::vector<std::uint8_t> readWhole(const std::string& path, const char* what) {
     return bytes;
 }
 
+// The entry a refusal came at, for the second line of the message.
+std::string refusedEntry;
+
 void build(const Options& options) {
     const std::string stubPath = options.stub.empty() ? defaultStub() : options.stub;
     sfx::StubImage stub(readWhole(stubPath, "stub"));
@@ -170,7 +173,7 @@ void build(const Options& options) {
     for (std::size_t step = 0; step < sfx::kStepCount; ++step)
         if (options.skip[step]) stub.skipStep(static_cast<sfx::Step>(step));
     stub.checkLocatable();
-    sfx::checkArchive(options.archive);
+    sfx::checkArchive(options.archive, refusedEntry);
 
     std::error_code error;
     if (std::filesystem::equivalent(sfx::utf8Path(options.archive), sfx::utf8Path(options.output), error))
@@ -208,7 +211,8 @@ int main(int argc, char** argv) {
         if (failure.module() == "mksfx")
             printError("mksfx: " + failure.message() + "\n");
         else
-            printError("mksfx: " + failure.module() + " exception: " + failure.message() + ".\n");
+            printError("mksfx: " + failure.module() + " exception: " + failure.message() + ".\n" +
+                       (refusedEntry.empty() ? "" : "mksfx: " + refusedEntry + "\n"));
     } catch (const std::exception& failure) {
         printError(std::string("mksfx: ") + failure.what() + "\n");
     }

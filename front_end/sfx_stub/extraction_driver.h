@@ -17,6 +17,9 @@ public:
     // every entry below the destination and closes the archive.  Failures
     // leave as exceptions of the un::exception family.
     void run();
+    // After a failure: which entry it came at, and its method (a second
+    // line for the message), or nothing.
+    std::string failedEntry() const { return unpacker_.file().description(); }
 
 private:
     static bool onDecodeStart(void* driver);

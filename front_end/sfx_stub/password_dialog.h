@@ -1,6 +1,8 @@
 // The password question, asked once for an archive with encrypted entries.
 #pragma once
 
+#include "engine/wiped_string.h"
+
 class PasswordDialog {
 public:
     // Without a password step the password stays as it was (empty).
@@ -11,6 +13,6 @@ public:
     // handed on.
     static void wipe();
 
-    // The password buffer's size, NUL included.
-    static constexpr unsigned kPasswordSize = 4096;
+    // The password buffer's size: the longest password and its NUL.
+    static constexpr unsigned kPasswordSize = morva5::kLongestPassword + 1;
 };

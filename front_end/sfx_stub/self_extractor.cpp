@@ -12,7 +12,8 @@
 namespace sfx {
 namespace {
 
-void startUp(const char* commandLine) {
+// failedEntry: set when a failure came at an entry, for the message.
+void startUp(const char* commandLine, std::string& failedEntry) {
     const bool quiet = isQuietCommandLine(commandLine);
     if (!quiet) ConfirmationDialog::ask();
     // Without its own name the stub cannot open itself: the locator then
@@ -22,7 +23,13 @@ void startUp(const char* commandLine) {
     std::string destination = DestinationSetting::folder(modulePath);
     // The folder is used as the user left it (no separator removed).
     if (!quiet) destination = DestinationDialog::ask(destination);
-    ExtractionDriver(modulePath, destination, quiet).run();
+    ExtractionDriver driver(modulePath, destination, quiet);
+    try {
+        driver.run();
+    } catch (const un::exception&) {
+        failedEntry = driver.failedEntry();
+        throw;
+    }
 }
 
 }  // namespace
@@ -32,13 +39,16 @@ bool isQuietCommandLine(const char* commandLine) {
 }
 
 int runSelfExtractor(const char* commandLine) {
+    std::string failedEntry;
     try {
-        startUp(commandLine);
+        startUp(commandLine, failedEntry);
         return kExitDone;
     } catch (const vellox5::exception::Evacuation&) {
         return kExitCancelled;
     } catch (const un::exception& failure) {
-        showFailure(failure.module() + " exception: " + failure.message() + ".");
+        // The catalogue's text, then where it came.
+        showFailure(failure.module() + " exception: " + failure.message() + "." +
+                    (failedEntry.empty() ? "" : "\n" + failedEntry));
         return kExitFailureShown;
     } catch (...) {
         return kExitOtherFailure;

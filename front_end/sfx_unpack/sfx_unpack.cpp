@@ -1,7 +1,7 @@
 // sfx-unpack: unpacks a self-extractor, or a plain Zip file, without
 // running it.
 //
-//   sfx-unpack [--password-stdin] ARCHIVE [DEST]
+//   sfx-unpack [--password-stdin] [--jobs N] ARCHIVE [DEST]
 //
 // It drives the same unpacker as the self-extractor: a file that carries
 // the 32-byte marker is read from the archive start the marker gives, any
@@ -9,10 +9,12 @@
 // printed as it is created, and so is every path that had to differ from
 // the entry's name.  Exit codes are the self-extractor's: 0 done,
 // 1 cancelled, 2 a failure of the system's exception family (printed to
-// standard error as module + " exception: " + message + "."), 3 anything
-// else.
+// standard error as module + " exception: " + message + ".", and on a
+// second line the entry it came at), 3 anything else.  An interrupt
+// (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE) cancels: the file being written goes.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -31,7 +33,7 @@ namespace {
 enum ExitCode { kDone = 0, kCancelled = 1, kFailure = 2, kOtherFailure = 3 };
 
 const char kHelp[] =
-    "Usage: sfx-unpack [--password-stdin] ARCHIVE [DEST]\n"
+    "Usage: sfx-unpack [--password-stdin] [--jobs N] ARCHIVE [DEST]\n"
     "\n"
     "Unpacks the Zip archive inside the self-extractor ARCHIVE, or the plain Zip\n"
     "file ARCHIVE, below the folder DEST (default: the current folder), without\n"
@@ -40,15 +42,20 @@ const char kHelp[] =
     "entry's CRC-32 is checked; a file that fails is deleted.\n"
     "\n"
     "  --password-stdin  read the password of encrypted entries as one line from\n"
-    "                    standard input (it is never taken from the command line)\n"
+    "                    standard input (it is never taken from the command line;\n"
+    "                    at most 4095 bytes)\n"
+    "  --jobs N          decode on at most N threads (default: one for every\n"
+    "                    processor; 1: on one thread alone)\n"
     "  --help            show this text\n"
     "\n"
     "Each output path is printed as it is created; \"renamed to PATH\" follows when\n"
-    "the name had to change.  Exit codes: 0 done, 1 cancelled, 2 failure (the\n"
-    "reason is printed to standard error), 3 any other failure.\n";
+    "the name had to change.  Exit codes: 0 done, 1 cancelled (Ctrl-C or another\n"
+    "interrupt: the file being written is removed), 2 failure (the reason, and\n"
+    "the entry it came at, are printed to standard error), 3 any other failure.\n";
 
 struct Options {
     bool passwordFromStdin = false;
+    unsigned jobs = 0;  // 0: one for every processor
     std::string archive;
     std::string destination = ".";
 };
@@ -70,6 +77,15 @@ bool parse(const std::vector<std::string>& arguments, Options& options, bool& he
         }
         if (arg == "--password-stdin") {
             options.passwordFromStdin = true;
+        } else if (arg == "--jobs") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : "";
+            char* end = nullptr;
+            const unsigned long jobs = std::strtoul(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || jobs < 1 || jobs > 1024) {
+                printError("sfx-unpack: --jobs needs a number from 1 to 1024 (see --help)");
+                return false;
+            }
+            options.jobs = static_cast<unsigned>(jobs);
         } else if (arg.size() > 1 && arg[0] == '-' && positional == 0) {
             printError("sfx-unpack: unknown option " + arg + " (see --help)");
             return false;
@@ -91,14 +107,25 @@ bool parse(const std::vector<std::string>& arguments, Options& options, bool& he
     return true;
 }
 
-// One line of standard input without its line end; the buffer that held
-// it is wiped.
+// One line of standard input without its line end.  The line has room
+// for the longest password from the start (one that grew would leave
+// copies in the blocks it let go of) and is wiped.
 morva5::WipedString readPasswordLine() {
     std::string line;
-    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) line.push_back(static_cast<char>(c));
+    line.reserve(morva5::kLongestPassword + 2);
+    bool tooLong = false;
+    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) {
+        if (line.size() <= morva5::kLongestPassword) {
+            line.push_back(static_cast<char>(c));
+        } else {
+            tooLong = true;
+        }
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t length = tooLong ? line.size() + 1 : line.size();
     morva5::WipedString password(line);
     std::fill(line.begin(), line.end(), '\0');
+    morva5::checkPasswordLength(length);
     return password;
 }
 
@@ -130,6 +157,10 @@ bool printChangedName(const char* path, void*) {
     return true;
 }
 
+// An interrupt answers the next query false: the extraction stops as by
+// Cancel, its partial file removed.
+bool goOnUnlessInterrupted(std::uint32_t, void*) { return !io::platform::interrupted(); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,12 +171,16 @@ int main(int argc, char** argv) {
         io::platform::writeText(io::platform::TextStream::output, kHelp);
         return kDone;
     }
+    io::platform::catchInterrupts();
+    morva5::Unpacker unpacker;
     try {
-        morva5::Unpacker unpacker;
         unpacker.setDestination(options.destination);
+        unpacker.setJobs(options.jobs);
         if (options.passwordFromStdin) unpacker.setPassword(readPasswordLine());
+        unpacker.events().fileStarting.add(goOnUnlessInterrupted, nullptr);
         unpacker.events().fileStarting.add(printStartingFile, &unpacker);
         unpacker.events().outputNameChanged.add(printChangedName, &unpacker);
+        unpacker.events().progress.add(goOnUnlessInterrupted, nullptr);
 
         unpacker.open(options.archive);
         unpacker.archive().startOffset = archiveStart(options.archive);
@@ -156,6 +191,8 @@ int main(int argc, char** argv) {
         return kCancelled;
     } catch (const un::exception& e) {
         printError(e.module() + " exception: " + e.message() + ".");
+        // Where it came: the entry, and its method.
+        if (const std::string entry = unpacker.file().description(); !entry.empty()) printError(entry);
         return kFailure;
     } catch (const std::exception& e) {
         printError(std::string("sfx-unpack: ") + e.what());

@@ -41,6 +41,7 @@ using test::failureOf;
 struct Recorder {
     morva5::Unpacker* unpacker;
     std::vector<std::string> events;
+    std::vector<std::uint32_t> listedTimes;  // FileInfo::modified at each fileListed
     // Answers of the queries, by event name; missing ones answer true.
     std::map<std::string, std::function<bool(std::uint32_t)>> answers;
 
@@ -72,6 +73,7 @@ void listenToEverything(morva5::Unpacker& unpacker, Recorder& recorder) {
             s << "fileListed " << offset << " " << f.name << " " << f.packedSize.value() << " "
               << f.expandedSize.value();
             r.events.push_back(s.str());
+            r.listedTimes.push_back(f.modified.value());
             return r.answer("fileListed", offset);
         },
         &recorder);
@@ -258,7 +260,9 @@ TEST_F(ReaderTest, ScanListsFilesAndFoldersInOrder) {
     EXPECT_TRUE(unpacker_.archive().expandedTotal.known());
     EXPECT_EQ(unpacker_.archive().expandedTotal.value(), 300u);
     EXPECT_FALSE(unpacker_.archive().encrypted);
-    EXPECT_EQ(unpacker_.file().modified.value(), FatTime(0x2B4B, 0x8196).secondsSince1970());
+    EXPECT_EQ(recorder_.listedTimes.back(), FatTime(0x2B4B, 0x8196).secondsSince1970());
+    // The listing's last entry is no entry a failure could come at.
+    EXPECT_EQ(unpacker_.file().description(), "");
 }
 
 TEST_F(ReaderTest, ScanThroughAFragmentingInput) {
@@ -417,7 +421,7 @@ TEST_F(ReaderTest, ExtraFieldTimesWinOverTheDosTime) {
     e.centralExtra = test::le16(format::zip::kExtendedTimestampTag) + test::le16(5) + "\x03" + test::le32(unix);
     use(ArchiveBuilder().add(e).build());
     scan();
-    EXPECT_EQ(unpacker_.file().modified.value(), unix);
+    EXPECT_EQ(recorder_.listedTimes.back(), unix);
     decode();
     const auto written = fs::last_write_time(outputPath("a.txt"));
     const auto expected = fs::file_time_type::clock::now() +
@@ -432,7 +436,7 @@ TEST_F(ReaderTest, DosDateThatNamesNoMomentLeavesTheTimeOfExtraction) {
     e.date = 0;
     use(ArchiveBuilder().add(e).build());
     scan();
-    EXPECT_EQ(unpacker_.file().modified.value(), 0u);
+    EXPECT_EQ(recorder_.listedTimes.back(), 0u);
     const auto before = fs::file_time_type::clock::now() - std::chrono::seconds(2);
     decode();
     EXPECT_GE(fs::last_write_time(outputPath("x")), before);

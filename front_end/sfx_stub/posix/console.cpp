@@ -1,11 +1,12 @@
 #include "front_end/sfx_stub/posix/console.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <termios.h>
 #include <unistd.h>
+
+#include "file_system/platform.h"
 
 namespace sfx::console {
 namespace {
@@ -13,10 +14,6 @@ namespace {
 // Written only by the stub itself and patched by mksfx in the file: the
 // compiler must not take its initial contents for constants.
 StubSettings builtInSettings = defaultStubSettings();
-
-volatile std::sig_atomic_t interruptFlag = 0;  // set by Ctrl-C, never cleared
-
-void onInterrupt(int) { interruptFlag = 1; }
 
 // Turns terminal echo off for its lifetime when standard input is a
 // terminal.
@@ -51,38 +48,37 @@ const StubSettings& settings() {
 
 bool stepShown(Step step) { return settings().steps[step] != kStepSkipped; }
 
-std::optional<std::string> ask(const std::string& prompt, std::size_t maximum, bool echo) {
+std::optional<std::string> ask(const std::string& prompt, std::size_t maximum, bool echo, bool* cut) {
     // Echo goes off before the prompt is shown, so nothing typed in answer
     // to it is ever echoed.
     std::optional<EchoOff> echoOff;
     if (!echo) echoOff.emplace();
     std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);
+    // Room for the longest answer from the start: a line that grew would
+    // leave copies of a password in the blocks it let go of.
     std::string line;
+    line.reserve(maximum + 1);
     for (;;) {
-        if (interruptFlag) return std::nullopt;
+        if (io::platform::interrupted()) return std::nullopt;
         char byte;
         ssize_t got = read(STDIN_FILENO, &byte, 1);
         if (got == 0) return std::nullopt;
         if (got < 0) {
-            if (errno == EINTR && !interruptFlag) continue;
+            if (errno == EINTR && !io::platform::interrupted()) continue;
             return std::nullopt;
         }
         if (byte == '\n') break;
-        if (line.size() < maximum) line += byte;
+        if (line.size() < maximum) {
+            line += byte;
+        } else if (cut != nullptr) {
+            *cut = true;
+        }
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
-void catchInterrupts() {
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a waiting prompt wakes up
-    sigaction(SIGINT, &action, nullptr);
-}
-
-bool interrupted() { return interruptFlag != 0; }
+bool interrupted() { return io::platform::interrupted(); }
 
 }  // namespace sfx::console

@@ -14,14 +14,14 @@ const StubSettings& settings();
 bool stepShown(Step step);
 
 // Shows prompt on standard error and reads one line from standard input
-// (without its line end), at most maximum bytes of it.  Nothing when the
-// input ends or Ctrl-C interrupts the wait.  With echo false and a terminal
-// as input, the typed characters are not shown.
-std::optional<std::string> ask(const std::string& prompt, std::size_t maximum, bool echo = true);
+// (without its line end), at most maximum bytes of it (cut, when given,
+// tells whether there was more).  Nothing when the input ends or an
+// interrupt (io::platform::catchInterrupts) ends the wait.  With echo
+// false and a terminal as input, the typed characters are not shown.
+std::optional<std::string> ask(const std::string& prompt, std::size_t maximum, bool echo = true,
+                               bool* cut = nullptr);
 
-// Makes Ctrl-C (SIGINT) set the cancel flag instead of ending the process;
-// a prompt that is waiting gives up.
-void catchInterrupts();
+// Whether Ctrl-C, or a signal like it, came: the Cancel button.
 bool interrupted();
 
 }  // namespace sfx::console

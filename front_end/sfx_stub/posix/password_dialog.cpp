@@ -17,8 +17,14 @@ char passwordBuffer[PasswordDialog::kPasswordSize];
 // is Cancel.
 void PasswordDialog::ask() {
     if (!sfx::console::stepShown(sfx::kPasswordStep)) return;
-    std::optional<std::string> answer = sfx::console::ask("Enter the password: ", kPasswordSize - 1, false);
+    bool cut = false;
+    std::optional<std::string> answer =
+        sfx::console::ask("Enter the password: ", morva5::kLongestPassword, false, &cut);
     if (!answer) throw vellox5::exception::Evacuation("");
+    if (cut) {
+        std::fill(answer->begin(), answer->end(), '\0');
+        morva5::checkPasswordLength(morva5::kLongestPassword + 1);
+    }
     std::memcpy(passwordBuffer, answer->c_str(), answer->size() + 1);
     std::fill(answer->begin(), answer->end(), '\0');
 }

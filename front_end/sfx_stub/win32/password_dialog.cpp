@@ -9,6 +9,7 @@
 namespace {
 
 char passwordBuffer[PasswordDialog::kPasswordSize];
+bool tooLong = false;  // the password typed was longer than the buffer holds
 
 INT_PTR CALLBACK passwordProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
@@ -20,7 +21,11 @@ INT_PTR CALLBACK passwordProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
         // The password stays in the ANSI code page: traditional Zip
         // encryption keys on the password's bytes, and the Windows tools
         // that encrypted with it took them from that code page.
-        GetDlgItemTextA(dialog, IDC_PASSWORD_EDIT, passwordBuffer, sizeof passwordBuffer);
+        const HWND edit = GetDlgItem(dialog, IDC_PASSWORD_EDIT);
+        tooLong = GetWindowTextLengthA(edit) > static_cast<int>(morva5::kLongestPassword);
+        if (!tooLong) GetDlgItemTextA(dialog, IDC_PASSWORD_EDIT, passwordBuffer, sizeof passwordBuffer);
+        // The control's own copy goes too.
+        SetDlgItemTextA(dialog, IDC_PASSWORD_EDIT, "");
         EndDialog(dialog, sfx::win32::kDialogAccepted);
         return TRUE;
     }
@@ -33,7 +38,11 @@ INT_PTR CALLBACK passwordProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-void PasswordDialog::ask() { sfx::win32::askModal(L"PASSWORD", passwordProcedure); }
+void PasswordDialog::ask() {
+    tooLong = false;
+    sfx::win32::askModal(L"PASSWORD", passwordProcedure);
+    if (tooLong) morva5::checkPasswordLength(morva5::kLongestPassword + 1);
+}
 
 const char* PasswordDialog::password() { return passwordBuffer; }
 

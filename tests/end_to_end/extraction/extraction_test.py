@@ -112,11 +112,16 @@ class ExtractionTest(unittest.TestCase):
             output_time = os.stat(os.path.join(self.destination, name)).st_mtime
             self.assertLessEqual(abs(source_time - output_time), 2.0, name)
 
-    def assert_fails(self, archive, message, password=None):
+    def assert_fails(self, archive, message, password=None, entry=None):
+        """Exit 2 with the message on the first line of standard error and,
+        when entry is given, that second line naming the entry and method."""
         code, out, err = run_unpack(archive, self.destination, password)
         self.assertEqual(code, 2, (out, err))
+        lines = err.splitlines()
         if message is not None:
-            self.assertEqual(err, message + "\n")
+            self.assertEqual(lines[0], message, err)
+        if entry is not None:
+            self.assertEqual(lines[1:], [entry], err)
         return err
 
     def archive_path(self, name="test.zip"):
@@ -321,15 +326,16 @@ class ExtractionTest(unittest.TestCase):
     def test_altered_stored_byte(self):
         data = self.small_archive(("-0",))
         data[u.zip_entries(data)[1]["data"] + 5000] ^= 0x04
-        self.assert_fails(self.write_archive(data), "Bad data exception: CRC mismatch in zip reader; data is invalid.")
+        self.assert_fails(self.write_archive(data), "Bad data exception: CRC mismatch in zip reader; data is invalid.",
+                          entry="entry second.bin, method 0 (stored)")
         self.assert_only_first_written()
 
     def test_altered_deflated_byte(self):
         data = self.small_archive(("-9",))
         start = u.zip_entries(data)[1]["data"]
         data[start + 40] ^= 0x10
-        err = self.assert_fails(self.write_archive(data), None)
-        self.assertRegex(err, r"^.* exception: .*\.\n$")
+        err = self.assert_fails(self.write_archive(data), None, entry="entry second.bin, method 8 (deflated)")
+        self.assertRegex(err.splitlines()[0], r"^.* exception: .*\.$")
         self.assert_only_first_written()
 
     def encrypted_archive_refusing(self, wrong, options):
@@ -368,26 +374,28 @@ class ExtractionTest(unittest.TestCase):
                           "Unsupported format exception: expansion of segmented multi-part archives not supported by zip reader.")
         self.assertEqual(tree(self.destination), {})
 
-    def refuse_method(self, method):
+    def refuse_method(self, method, name):
+        # The refusal says which entry and which method.
         data = self.small_archive()
         third = u.zip_entries(data)[2]
         struct.pack_into("<H", data, third["central"] + 10, method)
         struct.pack_into("<H", data, third["local"] + 8, method)
         self.assert_fails(self.write_archive(data),
-                          "Unsupported method exception: unsupported compression method in zip reader.")
+                          "Unsupported method exception: unsupported compression method in zip reader.",
+                          entry="entry %s, method %d (%s)" % (third["name"], method, name))
         self.assertEqual(tree(self.destination), {})
 
     def test_method_7_refused(self):
-        self.refuse_method(7)
+        self.refuse_method(7, "tokenized")
 
     def test_method_9_refused(self):
-        self.refuse_method(9)
+        self.refuse_method(9, "deflate64")
 
     def test_method_12_refused(self):
-        self.refuse_method(12)
+        self.refuse_method(12, "bzip2")
 
     def test_method_14_refused(self):
-        self.refuse_method(14)
+        self.refuse_method(14, "LZMA")
 
     def test_version_needed_above_45_refused(self):
         data = self.small_archive()
@@ -470,7 +478,7 @@ class ExtractionTest(unittest.TestCase):
         command = ([OPTIONS.emulator] if OPTIONS.emulator else []) + [OPTIONS.program, "--help"]
         result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
         self.assertEqual(result.returncode, 0)
-        self.assertIn(b"sfx-unpack [--password-stdin] ARCHIVE [DEST]", result.stdout)
+        self.assertIn(b"sfx-unpack [--password-stdin] [--jobs N] ARCHIVE [DEST]", result.stdout)
 
     def test_missing_archive(self):
         missing = os.path.join(self.work, "missing.zip")

@@ -215,7 +215,8 @@ class LegacyTest(unittest.TestCase):
             self.assertEqual(len(output), int(row["size"]))
             return err
         self.assertEqual(code, 2, (out, err))
-        self.assertRegex(err, r"^[A-Za-z ]+ exception: .*\.\n$")
+        # The failure, and the entry it came at.
+        self.assertRegex(err, r"^[A-Za-z ]+ exception: .*\.\nentry .*, method \d+ \(\w+\)\n$")
         self.assertNotIn(entry["name"], files_below(self.destination))
         return err
 
@@ -263,7 +264,7 @@ class LegacyTest(unittest.TestCase):
             # most 16 codes, too few for any tree.
             data[entry["data"]] = 0
         err = self.damage("lorem-ipsum-implode.zip", "imploded", bad_tree)
-        self.assertEqual(err, "ImplodeDecompressor exception: bad literal tree.\n")
+        self.assertEqual(err.splitlines()[0], "ImplodeDecompressor exception: bad literal tree.")
 
 
 def add_corpus_tests():

@@ -57,8 +57,11 @@ def refused(tools, archive, message, stub=None):
     result = tools.mksfx_run(archive, output, stub=stub)
     error = result.stderr.decode(errors="replace").replace("\r\n", "\n")
     assert result.returncode == 2, "exit code %d" % result.returncode
-    assert error.count("\n") == 1 and error.startswith("mksfx: "), "not one line: %r" % error
-    assert message in error, "%r does not say %r" % (error, message)
+    # One line, or two when the refusal came at an entry (which it names).
+    lines = error.splitlines()
+    assert len(lines) in (1, 2) and all(line.startswith("mksfx: ") for line in lines), "not one line: %r" % error
+    assert message in lines[0], "%r does not say %r" % (error, message)
+    assert len(lines) == 1 or lines[1].startswith("mksfx: entry "), "%r names no entry" % error
     assert not os.path.exists(output), "an output was written"
 
 
@@ -81,6 +84,8 @@ def refuse_marker_copy(tools):
 def refuse_method(tools):
     refused(tools, s.zip_with_method(tools.path("method7.zip"), 7),
             "Unsupported method exception: unsupported compression method in zip reader.")
+    result = tools.mksfx_run(s.zip_with_method(tools.path("method12.zip"), 12), tools.path("refused.out"))
+    assert "mksfx: entry file.txt, method 12 (bzip2)" in result.stderr.decode(errors="replace"), result.stderr
 
 
 def refuse_version(tools):

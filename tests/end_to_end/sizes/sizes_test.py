@@ -32,6 +32,8 @@ OPTIONS = None
 SIZE_MISMATCH = "Bad data exception: size mismatch in zip reader; data is invalid.\n"
 CRC_MISMATCH = "Bad data exception: CRC mismatch in zip reader; data is invalid.\n"
 LARGE_SIZE = (9 << 30) // 2  # 4.5 GiB
+METHOD_NAMES = {0: "stored", 1: "shrunk", 2: "reduced", 3: "reduced", 4: "reduced", 5: "reduced", 6: "imploded",
+                8: "deflated"}
 
 
 def files_of(root):
@@ -98,7 +100,9 @@ class SizesTest(unittest.TestCase):
             os.makedirs(self.destination)
             code, out, err = u.run_unpack(OPTIONS, lied, self.destination)
             self.assertEqual(code, 2, (out, err))
-            self.assertIn(err, expected_messages)
+            self.assertIn(err.splitlines()[0] + "\n", expected_messages)
+            self.assertEqual(err.splitlines()[1:], ["entry %s, method %d (%s)" % (
+                name, info.compress_type, METHOD_NAMES[info.compress_type])], err)
             self.assertEqual(s.tree_listing(self.destination), {})
 
     def test_size_lies(self):
