@@ -11,7 +11,11 @@ namespace {
 HWND window = nullptr;       // the modeless progress dialog, or none
 HWND bar = nullptr;          // the progress bar over IDC_PROGRESS_BAR_PLACE, or none
 std::uint32_t divisor = 0;   // expanded bytes per bar position
-bool cancelFlag = false;     // set by Cancel (or closing the window); never cleared after create
+bool cancelFlag = false;
+// Milliseconds between two looks at the window's messages, and when the
+// last one was.
+constexpr ULONGLONG kPumpInterval = 25;
+ULONGLONG lastPump = 0;     // set by Cancel (or closing the window); never cleared after create
 
 INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
@@ -59,8 +63,16 @@ void ProgressWindow::start(std::uint32_t total) {
     if (bar != nullptr) SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, kBarRange));
 }
 
+// Format notes: without a window (quiet mode) there is nothing to pump;
+// with one, its messages are dispatched at most every kPumpInterval of
+// wall time, not at every report (each look at the queue is a round trip
+// to the window system, which under Wine costs more than decoding 16 KiB).
 bool ProgressWindow::step(std::uint32_t done) {
     if (cancelFlag) return false;
+    if (window == nullptr) return true;
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastPump < kPumpInterval) return true;
+    lastPump = now;
     if (done != 0 && bar != nullptr) SendMessageW(bar, PBM_SETPOS, done / divisor, 0);
     // Plain dispatch, no dialog-message translation: the Cancel button is
     // clicked with the mouse.
@@ -69,7 +81,7 @@ bool ProgressWindow::step(std::uint32_t done) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return true;
+    return !cancelFlag;
 }
 
 void ProgressWindow::showName(const std::string& name) {
