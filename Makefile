@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CONFIGURE = cmake -G Ninja -S . -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all native windows sanitize test deps fuzz demo screenshots bench
+.PHONY: all native windows sanitize tsan test deps fuzz demo screenshots bench
 
 all: native windows
 
@@ -24,7 +24,12 @@ sanitize: deps
 	$(CONFIGURE) -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DSFX_SANITIZE=ON >/dev/null
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 
-test: all sanitize
+# The Zip layer's tests (the worker pool's among them) under ThreadSanitizer.
+tsan: deps
+	$(CONFIGURE) -B $(BUILD)/tsan -DSFX_THREAD_SANITIZE=ON >/dev/null
+	cmake --build $(BUILD)/tsan -j $(JOBS) --target zip_tests
+
+test: all sanitize tsan
 	@scripts/run-tests $(BUILD)
 
 # A sample tree zipped, made into a self-extractor with mksfx, run under

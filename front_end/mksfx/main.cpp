@@ -53,6 +53,8 @@ const char* const kUsage =
     "  --no-password-dialog      never ask for a password (encrypted entries\n"
     "                            then fail with \"bad password\")\n"
     "  --no-progress             show no progress window\n"
+    "  --jobs N                  decode on at most N threads (0-255; 0, the\n"
+    "                            default: one for every processor)\n"
     "  --help                    show this text\n"
     "\n"
     "The self-extractor, started with the single argument -q, runs without the\n"
@@ -65,6 +67,7 @@ struct Options {
     std::string destinationPath;
     bool removeDestination = false;
     bool skip[sfx::kStepCount] = {};
+    std::optional<std::uint8_t> jobs;
     std::string archive;
     std::string output;
 };
@@ -120,6 +123,12 @@ Options parse(const std::vector<std::string>& arguments) {
             options.skip[sfx::kPasswordStep] = true;
         } else if (argument == "--no-progress") {
             options.skip[sfx::kProgressStep] = true;
+        } else if (argument == "--jobs") {
+            const std::string jobs = value();
+            char* end = nullptr;
+            const unsigned long number = std::strtoul(jobs.c_str(), &end, 10);
+            if (jobs.empty() || *end != '\0' || number > 255) fail("--jobs needs a number from 0 to 255");
+            options.jobs = static_cast<std::uint8_t>(number);
         } else if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
             fail("unknown option " + argument + " (see mksfx --help)");
         } else {
@@ -172,6 +181,7 @@ void build(const Options& options) {
     if (options.removeDestination) stub.removeDestination();
     for (std::size_t step = 0; step < sfx::kStepCount; ++step)
         if (options.skip[step]) stub.skipStep(static_cast<sfx::Step>(step));
+    if (options.jobs) stub.setJobs(*options.jobs);
     stub.checkLocatable();
     sfx::checkArchive(options.archive, refusedEntry);
 

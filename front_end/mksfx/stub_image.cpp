@@ -82,6 +82,17 @@ void StubImage::removeDestination() {
     }
 }
 
+void StubImage::setJobs(std::uint8_t jobs) {
+    if (kind_ == Kind::windows) {
+        PeResources resources(bytes_);
+        const std::optional<PeResources::Resource> resource = resources.find(kResourceTypeData, kJobsResource);
+        if (!resource || resource->size <= kJobsOffset) fail("the stub carries no JOBS setting");
+        bytes_[resource->dataOffset + kJobsOffset] = jobs;
+    } else {
+        bytes_[settingsRecord() + kStubSettingsJobsOffset] = jobs;
+    }
+}
+
 void StubImage::skipStep(Step step) {
     if (kind_ == Kind::windows) {
         PeResources resources(bytes_);

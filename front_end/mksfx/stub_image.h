@@ -35,6 +35,9 @@ public:
     // the Windows stub's records are hidden.
     void removeDestination();
     void skipStep(Step step);
+    // How many threads the stub's extraction may decode on (0: one for
+    // every processor).
+    void setJobs(std::uint8_t jobs);
 
     // Refuses a stub whose archive could not be found once the marker is
     // behind it: too large, or holding a copy of the marker at a 512-byte

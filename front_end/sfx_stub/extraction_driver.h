@@ -10,8 +10,11 @@
 
 class ExtractionDriver {
 public:
-    ExtractionDriver(std::string modulePath, std::string destination, bool quiet)
-        : modulePath_(std::move(modulePath)), destination_(std::move(destination)), quiet_(quiet) {}
+    // jobs: how many threads may decode at once (0: one for every processor).
+    ExtractionDriver(std::string modulePath, std::string destination, bool quiet, unsigned jobs = 0)
+        : modulePath_(std::move(modulePath)), destination_(std::move(destination)), quiet_(quiet) {
+        unpacker_.setJobs(jobs);
+    }
 
     // Locates the archive, registers the front end's listeners, extracts
     // every entry below the destination and closes the archive.  Failures

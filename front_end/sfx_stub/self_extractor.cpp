@@ -23,7 +23,7 @@ void startUp(const char* commandLine, std::string& failedEntry) {
     std::string destination = DestinationSetting::folder(modulePath);
     // The folder is used as the user left it (no separator removed).
     if (!quiet) destination = DestinationDialog::ask(destination);
-    ExtractionDriver driver(modulePath, destination, quiet);
+    ExtractionDriver driver(modulePath, destination, quiet, builtInJobs());
     try {
         driver.run();
     } catch (const un::exception&) {

@@ -27,6 +27,8 @@ int runSelfExtractor(const char* commandLine);
 // The platform's side: the failure message ("Self-extracting archive", one
 // OK button).
 void showFailure(const std::string& text);
+// The built-in job count (jobs_record.h).
+unsigned builtInJobs();
 
 inline constexpr const char* kFailureCaption = "Self-extracting archive";
 

@@ -8,9 +8,11 @@
 //                            record (destination_record.h), always in force
 //   offset 1056  4 bytes     the steps: confirmation, destination,
 //                            password, progress; 1 shown, 0 skipped
+//   offset 1060  1 byte      the jobs (jobs_record.h)
 #pragma once
 
 #include "front_end/sfx_stub/destination_record.h"
+#include "front_end/sfx_stub/jobs_record.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,13 +39,16 @@ struct StubSettings {
     char signature[kStubSettingsSignatureLength];
     std::uint8_t destination[kUtf8DestinationRecordSize];
     std::uint8_t steps[kStepCount];
+    std::uint8_t jobs;
 };
 
 inline constexpr std::size_t kStubSettingsDestinationOffset = 16;
 inline constexpr std::size_t kStubSettingsStepsOffset = 1056;
-inline constexpr std::size_t kStubSettingsSize = 1060;
+inline constexpr std::size_t kStubSettingsJobsOffset = 1060;
+inline constexpr std::size_t kStubSettingsSize = 1061;
 static_assert(offsetof(StubSettings, destination) == kStubSettingsDestinationOffset);
 static_assert(offsetof(StubSettings, steps) == kStubSettingsStepsOffset);
+static_assert(offsetof(StubSettings, jobs) == kStubSettingsJobsOffset);
 static_assert(sizeof(StubSettings) == kStubSettingsSize);
 
 // The record as a freshly built stub carries it: the current folder, every
@@ -55,6 +60,7 @@ constexpr StubSettings defaultStubSettings() {
     settings.destination[kUtf8StateOffset] = kUtf8RecordInForce;
     settings.destination[kUtf8CodeOffset] = kCurrentFolder;
     for (std::size_t i = 0; i < kStepCount; ++i) settings.steps[i] = kStepShown;
+    settings.jobs = kJobsForEveryProcessor;
     return settings;
 }
 

@@ -11,6 +11,8 @@ namespace sfx {
 
 DestinationRecords builtInDestinationRecords() { return {console::settings().destination, {}}; }
 
+unsigned builtInJobs() { return console::settings().jobs; }
+
 void showFailure(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kFailureCaption, text.c_str()); }
 
 }  // namespace sfx

@@ -1,6 +1,7 @@
 // The Windows stub's side of the start-up flow.
 #include "front_end/sfx_stub/destination_record.h"
 #include "front_end/sfx_stub/destination_setting.h"
+#include "front_end/sfx_stub/jobs_record.h"
 #include "front_end/sfx_stub/self_extractor.h"
 
 #include "file_system/platform.h"
@@ -23,6 +24,11 @@ std::span<const std::uint8_t> dataResource(const char* name) {
 
 DestinationRecords builtInDestinationRecords() {
     return {dataResource(kUtf8DestinationResource), dataResource(kDestinationResource)};
+}
+
+unsigned builtInJobs() {
+    const std::span<const std::uint8_t> record = dataResource(kJobsResource);
+    return record.size() > kJobsOffset ? record[kJobsOffset] : kJobsForEveryProcessor;
 }
 
 // No owner window, only an OK button.

@@ -79,11 +79,19 @@ TEST(StubImage, StepsAreSwitchedOffOneByOne) {
     EXPECT_EQ(steps[sfx::kProgressStep], sfx::kStepShown);
 }
 
+TEST(StubImage, JobsAreStored) {
+    sfx::StubImage stub(linuxStub());
+    EXPECT_EQ(record(stub)[sfx::kStubSettingsJobsOffset], sfx::kJobsForEveryProcessor);
+    stub.setJobs(3);
+    EXPECT_EQ(record(stub)[sfx::kStubSettingsJobsOffset], 3);
+}
+
 TEST(StubImage, NothingOutsideTheRecordChanges) {
     const Bytes original = linuxStub();
     sfx::StubImage stub(original);
     stub.setDestination(sfx::kStoredPath, "/x");
     for (std::size_t step = 0; step < sfx::kStepCount; ++step) stub.skipStep(static_cast<sfx::Step>(step));
+    stub.setJobs(1);
     for (std::size_t i = 0; i < original.size(); ++i) {
         if (i < kRecordAt || i >= kRecordAt + sfx::kStubSettingsSize) {
             ASSERT_EQ(stub.bytes()[i], original[i]) << i;
