@@ -98,7 +98,7 @@ class ConcurrencyTest(unittest.TestCase):
         archive = self.large_archive("a/large.bin", after=[("a/second.txt", b"second"), ("a/third.txt", b"third")])
         data = bytearray(open(archive, "rb").read())
         third = [e for e in u.zip_entries(bytes(data)) if e["name"] == "a/third.txt"][0]
-        data[third["data"]] ^= 0x01  # third.txt fails its CRC-32 and is deleted
+        data[third["data"]] ^= 0x01  # third.txt fails and is deleted
         open(archive, "wb").write(bytes(data))
 
         process = subprocess.Popen(command(archive, self.destination), stdout=subprocess.DEVNULL,
@@ -115,9 +115,16 @@ class ConcurrencyTest(unittest.TestCase):
                 process.kill()
         err = process.stderr.read().decode("latin-1")
         self.assertEqual(process.returncode, 2, err)
-        self.assertIn("CRC mismatch", err)
+        self.assertIn("entry a/third.txt, method 8 (deflated)", err)
         moved = os.path.join(self.destination, "moved")
-        self.assertEqual(sorted(os.listdir(moved)), ["large.bin", "second.txt"])
+        self.assertEqual(sorted(os.listdir(outside)), ["second.txt", "third.txt"])
+        # Wine deletes a file by the name it had when opened, which the
+        # rename from the Unix side made stale: there the failed file stays
+        # in the held folder (never anything outside).  On Windows the held
+        # folder cannot be renamed at all.
+        made = sorted(os.listdir(moved))
+        self.assertIn(made, (["large.bin", "second.txt"], ["large.bin", "second.txt", "third.txt"])
+                      if windows() else (["large.bin", "second.txt"],))
         self.assertEqual(open(os.path.join(moved, "second.txt"), "rb").read(), b"second")
         self.assertEqual(sorted(os.listdir(outside)), ["second.txt", "third.txt"])
         for name in ("second.txt", "third.txt"):
