@@ -53,7 +53,6 @@ public:
         remove(n);
         return value;
     }
-    std::int32_t getBit() { return getBits(1); }
 
     // Makes at least n bits held; true when every byte this took was real.
     bool need(unsigned n) {
@@ -77,7 +76,6 @@ public:
         need(n);
         return low(n);
     }
-    std::uint32_t peekBit() { return peekBits(1); }
 
     // Removes n bits when `need` of n succeeds; returns the result of `need`.
     bool dropBits(unsigned n) {
@@ -85,7 +83,6 @@ public:
         remove(n);
         return true;
     }
-    bool dropBit() { return dropBits(1); }
 
     // The complement of the low n bits, not removed; -1 when `need` fails.
     // Imploded data stores its Shannon-Fano codes inverted.

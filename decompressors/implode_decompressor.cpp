@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "decompressors/bit_fields.h"
 #include "decompressors/bit_reader.h"
 #include "decompressors/huft_build.h"
 #include "engine/exceptions.h"
@@ -50,16 +51,6 @@ struct ValueTables {
     }
 };
 constexpr ValueTables kValues;
-
-[[noreturn]] void endOfData() {
-    throw algorithm::Exception("unexpected end of compressed data", kModule);
-}
-
-std::uint32_t take(BitReader& bits, std::uint32_t n) {
-    std::int32_t value = bits.getBits(n);
-    if (value < 0) endOfData();
-    return static_cast<std::uint32_t>(value);
-}
 
 // The next n bits, complemented: the trees' codes are sent inverted.  Near
 // the end of the data a lookup may reach beyond it while the code itself
@@ -165,19 +156,19 @@ void ImplodeDecompressor::expand(BitReader& bits, const Trees& trees,
         largeDictionary_ ? kLowDistanceBitsLarge : kLowDistanceBitsSmall;
     std::uint64_t remaining = count;
     while (remaining != 0) {
-        if (take(bits, kFlagBits) != 0) {
+        if (take(bits, kFlagBits, kModule) != 0) {
             std::uint32_t literal =
-                literalTree_ ? decodeSymbol(bits, trees.literal).v.n : take(bits, kLiteralBits);
-            if (bits.pastEnd()) endOfData();
+                literalTree_ ? decodeSymbol(bits, trees.literal).v.n : take(bits, kLiteralBits, kModule);
+            if (bits.pastEnd()) endOfData(kModule);
             window_.put(static_cast<std::uint8_t>(literal), output);
             --remaining;
         } else {
-            std::uint32_t low = take(bits, lowDistanceBits);
+            std::uint32_t low = take(bits, lowDistanceBits, kModule);
             std::uint32_t distance = decodeSymbol(bits, trees.distance).v.n + low;
             const HuftEntry& lengthSymbol = decodeSymbol(bits, trees.length);
             std::uint32_t length = lengthSymbol.v.n;
-            if (lengthSymbol.e != 0) length += take(bits, lengthSymbol.e);
-            if (bits.pastEnd()) endOfData();
+            if (lengthSymbol.e != 0) length += take(bits, lengthSymbol.e, kModule);
+            if (bits.pastEnd()) endOfData(kModule);
             remaining -= std::min<std::uint64_t>(remaining, length);
             window_.copy(distance, length, output);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "decompressors/bit_fields.h"
 #include "decompressors/bit_reader.h"
 #include "engine/exceptions.h"
 #include "streams/input.h"
@@ -45,17 +46,6 @@ std::uint8_t indexBitsFor(std::uint32_t size) {
     return bits;
 }
 
-[[noreturn]] void endOfData() {
-    throw algorithm::Exception("unexpected end of compressed data", kModule);
-}
-
-// A bit field of the stream; the end of the data is never taken as a value.
-std::uint32_t take(BitReader& bits, std::uint32_t n) {
-    std::int32_t value = bits.getBits(n);
-    if (value < 0) endOfData();
-    return static_cast<std::uint32_t>(value);
-}
-
 }  // namespace
 
 ReduceDecompressor::ReduceDecompressor(int factor)
@@ -76,10 +66,10 @@ ReduceDecompressor::~ReduceDecompressor() = default;
 void ReduceDecompressor::readFollowerSets(BitReader& bits) {
     for (int x = 255; x >= 0; --x) {
         FollowerSet& set = followers_[x];
-        set.size = static_cast<std::uint8_t>(take(bits, kSetSizeBits));
+        set.size = static_cast<std::uint8_t>(take(bits, kSetSizeBits, kModule));
         set.indexBits = indexBitsFor(set.size);
         for (std::uint32_t i = 0; i < set.size; ++i) {
-            set.members[i] = static_cast<std::uint8_t>(take(bits, kByteBits));
+            set.members[i] = static_cast<std::uint8_t>(take(bits, kByteBits, kModule));
         }
     }
 }
@@ -90,10 +80,10 @@ void ReduceDecompressor::readFollowerSets(BitReader& bits) {
 // taken as the byte 0 rather than read outside the set.
 std::uint8_t ReduceDecompressor::nextByte(BitReader& bits, std::uint8_t previous) {
     const FollowerSet& set = followers_[previous];
-    if (set.size == 0 || take(bits, kFlagBits) != 0) {
-        return static_cast<std::uint8_t>(take(bits, kByteBits));
+    if (set.size == 0 || take(bits, kFlagBits, kModule) != 0) {
+        return static_cast<std::uint8_t>(take(bits, kByteBits, kModule));
     }
-    std::uint32_t index = take(bits, set.indexBits);
+    std::uint32_t index = take(bits, set.indexBits, kModule);
     return index < set.size ? set.members[index] : 0;
 }
 

@@ -223,13 +223,6 @@ std::uint32_t tickCount();
 // carry none: always false there.
 bool findDataResource(const char* name, const std::uint8_t*& data, std::uint32_t& size);
 
-// Loads a library by name for as long as it is held; kNoHandle when it is
-// not loaded.  Win32 searches the system folder only, never the program's
-// or the current folder, so a planted file of that name is not run.  POSIX
-// loads nothing.
-Handle loadLibrary(const std::string& name);
-void freeLibrary(Handle library);
-
 // ----------------------------------------------- console programs' text
 
 // The program's arguments as UTF-8, its own name first.  Win32 reads them

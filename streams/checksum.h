@@ -19,7 +19,6 @@ public:
     virtual void finish() {}
 
     std::uint32_t value() const { return value_; }
-    std::uint32_t initial() const { return initial_; }
 
 protected:
     std::uint32_t initial_;  // what reset() restores

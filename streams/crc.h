@@ -26,7 +26,6 @@ public:
     }
 
     std::uint32_t polynomial() const { return polynomial_; }
-    const std::uint32_t* table() const { return table_; }
 
     // Entry i of the table of polynomial.
     static constexpr std::uint32_t tableEntry(std::uint32_t polynomial, std::uint32_t i) {

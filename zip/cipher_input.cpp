@@ -21,7 +21,8 @@ std::int32_t CipherInput::read() {
 }
 
 std::uint64_t CipherInput::skip(std::uint64_t count) {
-    // Skipped bytes are deciphered too, a block at a time.
+    // The filter base would pass the skip to the inner input, and the key
+    // would fall behind: skipped bytes are deciphered too, a block at a time.
     std::uint8_t scratch[4096];
     std::uint64_t passed = 0;
     while (passed < count) {

@@ -28,9 +28,9 @@ void CipherOutput::write(std::uint8_t byte) {
     FilterOutput::write(byte);
 }
 
-void CipherOutput::fill(std::uint64_t count, std::uint8_t value) {
-    for (std::uint64_t i = 0; i < count; ++i) write(value);
-}
+// The filter base would pass the fill to the inner output unenciphered; the
+// plain output's fill writes each byte through this stream.
+void CipherOutput::fill(std::uint64_t count, std::uint8_t value) { Output::fill(count, value); }
 
 std::uint64_t CipherOutput::copy(Input& source, std::uint64_t count) {
     return Output::copy(source, count);

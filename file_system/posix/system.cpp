@@ -94,8 +94,4 @@ bool writeText(TextStream stream, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), target) == text.size() && std::fflush(target) == 0;
 }
 
-Handle loadLibrary(const std::string&) { return kNoHandle; }
-
-void freeLibrary(Handle) {}
-
 }  // namespace io::platform

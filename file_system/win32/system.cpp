@@ -116,16 +116,4 @@ bool writeText(TextStream stream, const std::string& text) {
            written == text.size();
 }
 
-Handle loadLibrary(const std::string& name) {
-    // The default search order starts with the program's own folder, which
-    // for a downloaded program is the download folder: anything planted
-    // there under this name would run.  Search the system folder only.
-    HMODULE library = LoadLibraryExW(win32::toWide(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return library == nullptr ? kNoHandle : reinterpret_cast<Handle>(library);
-}
-
-void freeLibrary(Handle library) {
-    if (library != kNoHandle) FreeLibrary(reinterpret_cast<HMODULE>(library));
-}
-
 }  // namespace io::platform

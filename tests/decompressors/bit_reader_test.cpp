@@ -22,7 +22,7 @@ TEST_P(BitReaderFragments, TakesLowBitsFirst) {
     BitReader bits(&input, kZeros);
     EXPECT_EQ(bits.getBits(3), 0x4);   // 10110100: low three bits 100
     EXPECT_EQ(bits.getBits(5), 0x16);  // then 10110
-    EXPECT_EQ(bits.getBit(), 1);
+    EXPECT_EQ(bits.getBits(1), 1);
     EXPECT_EQ(bits.getBits(15), 0x7F80);  // seven zeros of 0x01, then 0xFF above them
     EXPECT_FALSE(bits.pastEnd());
 }
@@ -54,8 +54,8 @@ TEST(BitReader, NeedSucceedsOnHeldBits) {
     BitReader bits(&input, kZeros);
     EXPECT_TRUE(bits.need(8));
     EXPECT_EQ(bits.bitCount(), 8u);
-    EXPECT_EQ(bits.peekBit(), 1u);
-    EXPECT_TRUE(bits.dropBit());
+    EXPECT_EQ(bits.peekBits(1), 1u);
+    EXPECT_TRUE(bits.dropBits(1));
     EXPECT_EQ(bits.peekBits(7), 0x55u);
 }
 
@@ -93,7 +93,7 @@ TEST(BitReader, StoppingKeepsOnlyTheBitsItHad) {
     EXPECT_EQ(bits.bitCount(), 8u);
     EXPECT_FALSE(bits.dropBits(9));
     EXPECT_EQ(bits.getBits(8), 0xAB);
-    EXPECT_EQ(bits.getBit(), -1);
+    EXPECT_EQ(bits.getBits(1), -1);
     EXPECT_EQ(bits.bitCount(), 0u);
 }
 

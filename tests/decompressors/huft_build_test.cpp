@@ -161,6 +161,4 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLengths{"AllOneLength", {2, 2, 2, 2, 2}, "algorithm::zip::huft_build(): short input"}),
     [](const ::testing::TestParamInfo<BadLengths>& info) { return info.param.name; });
 
-TEST(HuftBuild, ReleasesNothingForNoTable) { algorithm::zip::releaseTables(nullptr); }
-
 }  // namespace

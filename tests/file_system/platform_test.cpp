@@ -378,10 +378,4 @@ TEST(Platform, TheTickCountDoesNotGoBack) {
     EXPECT_LT(static_cast<std::uint32_t>(second - first), 60000u);  // modulo 2^32
 }
 
-TEST(Platform, ALibraryThatIsNowhereIsNotLoaded) {
-    platform::Handle library = platform::loadLibrary("no-such-library-here.dll");
-    EXPECT_EQ(library, platform::kNoHandle);
-    platform::freeLibrary(library);
-}
-
 }  // namespace

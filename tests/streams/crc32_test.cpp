@@ -151,13 +151,21 @@ TEST(Crc32, ResetRestoresTheInitialValue) {
 }
 
 TEST(Crc32, SharedTableIsTheOneItsBaseWouldBuild) {
-    algorithm::Crc built(0xEDB88320, 0);
     const std::uint32_t* shared = algorithm::Crc32::standardTable();
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(built.table()[i], shared[i]) << i;
+    for (std::uint32_t i = 0; i < 256; ++i)
+        ASSERT_EQ(algorithm::Crc::tableEntry(0xEDB88320, i), shared[i]) << i;
     EXPECT_EQ(shared[0x80], 0xEDB88320u);
     EXPECT_EQ(algorithm::Crc32::step(0, 1), shared[1]);
-    algorithm::Crc32 crc(0);
-    EXPECT_EQ(crc.table(), shared);
+
+    // A Crc of the same polynomial, with its own table, agrees byte for byte.
+    algorithm::Crc built(0xEDB88320, 0xFFFFFFFF);
+    algorithm::Crc32 crc(0xFFFFFFFF);
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+        const std::uint8_t byte = static_cast<std::uint8_t>(i * 37 + 11);
+        built.update(byte);
+        crc.update(byte);
+    }
+    EXPECT_EQ(built.value(), crc.value());
 }
 
 TEST(Crc, OtherPolynomialUsesItsOwnTable) {

@@ -1183,7 +1183,10 @@ TEST_F(ReaderTest, SearchThroughManyStraySignatures) {
         stray.insert(stray.end(), header.begin(), header.end());
     }
     stray.push_back(0);  // the chain ends one byte short of the directory
-    Archive archive = ArchiveBuilder().add(EntrySpec{"a", stray}).build();
+    EntrySpec entry;
+    entry.name = "a";
+    entry.data = stray;
+    Archive archive = ArchiveBuilder().add(entry).build();
     test::put32(archive.bytes, archive.endOffset + format::zip::end::kDirectoryOffset, 0);
     test::put16(archive.bytes, archive.endOffset + format::zip::end::kTotalRecords, 5);
     use(archive);

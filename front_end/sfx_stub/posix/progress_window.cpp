@@ -10,7 +10,7 @@ namespace {
 
 bool shown = false;          // the stand-in of the window exists
 bool drawing = false;        // standard error is a terminal: the bar is drawn
-std::uint32_t divisor = 0;   // expanded bytes per bar position
+std::uint32_t divisor = 1;   // expanded bytes per bar position (1 until the total is known)
 std::uint32_t position = 0;  // the bar's position, 0 to kBarRange
 std::string name;            // the file being written
 std::size_t drawnWidth = 0;  // characters of the last line drawn

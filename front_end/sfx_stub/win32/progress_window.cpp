@@ -10,7 +10,7 @@ namespace {
 
 HWND window = nullptr;       // the modeless progress dialog, or none
 HWND bar = nullptr;          // the progress bar over IDC_PROGRESS_BAR_PLACE, or none
-std::uint32_t divisor = 0;   // expanded bytes per bar position
+std::uint32_t divisor = 1;   // expanded bytes per bar position (1 until the total is known)
 bool cancelFlag = false;
 // Milliseconds between two looks at the window's messages, and when the
 // last one was.

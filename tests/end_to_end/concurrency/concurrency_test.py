@@ -196,17 +196,20 @@ class ConcurrencyTest(unittest.TestCase):
                                                       lambda process: process.send_signal(number))
 
     def test_a_closed_pipe_cancels(self):
-        # sfx-unpack | head -1: the next line meets a closed pipe.
+        # sfx-unpack | head -1: the pipe is closed long before the large
+        # entry is written, so the name printed after it meets the closed
+        # pipe and the run stops there.
         if windows():
             self.skipTest("POSIX signals")
-        archive = self.large_archive("b/large.bin", before=[("a/%02d.txt" % i, b"x") for i in range(3)])
+        archive = self.large_archive("b/large.bin", before=[("a/%02d.txt" % i, b"x") for i in range(3)],
+                                     after=[("c/%02d.txt" % i, b"x") for i in range(3)])
         process = subprocess.Popen(command(archive, self.destination), stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         process.stdout.readline()
         process.stdout.close()
         process.wait(timeout=600)
         self.assertEqual(process.returncode, 1, process.stderr.read())
-        self.assertFalse(os.path.exists(os.path.join(self.destination, "b", "large.bin")))
+        self.assertFalse(os.path.exists(os.path.join(self.destination, "c", "02.txt")), "the run went on")
 
     def test_signals_cancel_the_linux_stub(self):
         if windows() or not OPTIONS.stub:

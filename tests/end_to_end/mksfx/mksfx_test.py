@@ -3,6 +3,7 @@ the result), the stubs and archives it refuses, and outputs that
 sfx-unpack unpacks."""
 
 import os
+import re
 import shutil
 import struct
 import sys
@@ -26,6 +27,10 @@ def unpacks_with_sfx_unpack(tools):
     archive = s.zip_tree(source, tools.path("tree.zip"))
     output = tools.make_sfx(archive, tools.path("tree.exe" if tools.windows else "tree.run"))
     stub, zip_bytes, sfx = read(tools.stub), read(archive), read(output)
+    # The stub's own copy of the marker (the constant it compares against)
+    # must lie off the 512-byte boundaries the search looks at.
+    copies = [m.start() for m in re.finditer(re.escape(s.MARKER), stub)]
+    assert all(at % 512 != 0 for at in copies), "the stub holds the marker at %r" % copies
     marker_at = len(stub) + (-len(stub) % 512)
     assert sfx[:len(stub)] != b"" and len(sfx) == marker_at + 32 + len(zip_bytes), "unexpected length"
     assert sfx[len(stub):marker_at] == bytes(marker_at - len(stub)), "padding is not zeros"

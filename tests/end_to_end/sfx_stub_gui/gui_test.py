@@ -3,6 +3,7 @@ xdotool."""
 
 import os
 import sys
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
 import gui_support as g  # noqa: E402
@@ -143,7 +144,9 @@ def cancel_in_password(tools):
 
 
 def wrong_password(tools):
-    _, sfx = sample_sfx(tools, password=PASSWORD)
+    source, sfx = sample_sfx(tools, password=PASSWORD)
+    with zipfile.ZipFile(tools.path("tree.zip")) as z:
+        encrypted = {i.filename for i in z.infolist() if i.flag_bits & 1}
     out = tools.folder("out")
     with g.Desktop(tools) as desktop:
         process = desktop.start(sfx, ["-q"], cwd=out)
@@ -165,8 +168,13 @@ def wrong_password(tools):
                   and w.height == box.height and w.id != box.id]
     assert code == s.EXIT_FAILURE_SHOWN, "exit code %d" % code
     assert not others, "more than one message box"
-    assert not any(os.path.isfile(os.path.join(d, f)) and os.path.getsize(os.path.join(d, f))
-                   for d, _, files in os.walk(out) for f in files), "a file with data stayed"
+    # The run stops at the first encrypted entry and takes back what it
+    # began of it: what stays are entries written before, whole.
+    expected = s.tree_listing(source)
+    left = s.tree_listing(out)
+    assert not encrypted & set(left), "an encrypted entry stayed: %r" % sorted(encrypted & set(left))
+    assert all(expected.get(name, b"absent") == data for name, data in left.items()), \
+        "a file stayed that is not the archive's: %r" % sorted(left)
 
 
 def failure_after_progress_window(tools):

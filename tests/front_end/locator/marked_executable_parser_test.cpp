@@ -63,17 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
         LocatorCase{"MarkerBeyondLimit", 0x90000, {0x88000}, 32}),
     [](const ::testing::TestParamInfo<LocatorCase>& info) { return info.param.name; });
 
+// Self-extractors already made carry these 32 bytes: they never change.
+// (That the stub's own copy lies off the 512-byte boundaries is checked on
+// the built stub files, by mksfx and its end-to-end tests.)
 TEST(Locator, MarkerBytesAreTheFormatOnes) {
-    const std::uint8_t first[] = {0x9A, 0xC1, 0x89, 0xE7};
-    const std::uint8_t last[] = {0x50, 0xC4, 0x28, 0xD7};
-    EXPECT_EQ(std::memcmp(sfx::kMarker.bytes, first, 4), 0);
-    EXPECT_EQ(std::memcmp(sfx::kMarker.bytes + 28, last, 4), 0);
-}
-
-// The program's own copy of the marker must never sit at a 512-byte
-// boundary; it lies at an odd address, hence at an odd file offset.
-TEST(Locator, OwnCopyOfTheMarkerLiesAtAnOddAddress) {
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(sfx::kMarker.bytes) % 2, 1u);
+    const std::uint8_t expected[sfx::kMarkerLength] = {
+        0x9A, 0xC1, 0x89, 0xE7, 0x33, 0x0E, 0x26, 0xC6, 0x16, 0x70, 0xD8, 0x4C, 0xB1, 0x54, 0xF5, 0x10,
+        0x7E, 0xFB, 0x24, 0xDA, 0xBD, 0x4C, 0x11, 0x80, 0x0A, 0xBA, 0xAA, 0xF2, 0x50, 0xC4, 0x28, 0xD7};
+    EXPECT_EQ(std::memcmp(sfx::kMarker.bytes, expected, sfx::kMarkerLength), 0);
 }
 
 }  // namespace

@@ -64,4 +64,16 @@ TEST(ProgressWithoutWindow, StepsAnswerTrue) {
     ProgressWindow::destroy();
 }
 
+#ifndef _WIN32
+// The console bar (a real window on Windows) takes a step that comes before
+// the total as a step of its smallest divisor.
+TEST(ProgressWindow, AStepBeforeTheTotalIsDrawnSafely) {
+    ProgressWindow::create();
+    EXPECT_TRUE(ProgressWindow::step(500));
+    ProgressWindow::start(1000);
+    EXPECT_TRUE(ProgressWindow::step(500));
+    ProgressWindow::destroy();
+}
+#endif
+
 }  // namespace
