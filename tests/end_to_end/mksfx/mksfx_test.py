@@ -42,6 +42,23 @@ def unpacks_with_sfx_unpack(tools):
     s.assert_same_tree(source, dest)
 
 
+def empty_archive(tools):
+    """A self-extractor of an archive with no entries (an end record alone)
+    extracts nothing and succeeds, run or given to sfx-unpack."""
+    folder = tools.folder("work")
+    archive = os.path.join(folder, "empty.zip")
+    zipfile.ZipFile(archive, "w").close()
+    output = tools.make_sfx(archive, os.path.join(folder, "empty.exe" if tools.windows else "empty.run"))
+    dest = tools.path("dest")
+    result = tools.run(tools.args.sfx_unpack, [tools.host_path(output), tools.host_path(dest)])
+    assert result.returncode == 0, "sfx-unpack failed: %r" % result.stderr
+    assert not os.path.exists(dest) or os.listdir(dest) == [], "sfx-unpack wrote something"
+    result = tools.run_sfx(output, cwd=folder)
+    assert result.returncode == 0, "the self-extractor failed: %r" % result.stderr
+    assert sorted(os.listdir(folder)) == sorted([os.path.basename(archive), os.path.basename(output)]), \
+        "the self-extractor wrote %r" % os.listdir(folder)
+
+
 def default_stub(tools):
     beside = os.path.join(os.path.dirname(tools.mksfx), "sfx-stub.exe")
     sibling = os.path.join(os.path.dirname(tools.mksfx), "..", "..", "windows", "bin", "sfx-stub.exe")
@@ -210,6 +227,7 @@ def destination_option(option, where):
 
 CASES = {
     "unpack": unpacks_with_sfx_unpack,
+    "empty_archive": empty_archive,
     "default_stub": default_stub,
     "refuse_large_stub": refuse_large_stub,
     "refuse_marker_copy": refuse_marker_copy,
