@@ -32,10 +32,33 @@ INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
     return FALSE;
 }
 
+// The common controls library registers the progress bar's window class.
+// It is loaded here, when a window is about to be made, not imported: on
+// loading it registers its classes and so joins the process to the
+// desktop, which a quiet run never needs (under a Wine without a display
+// that alone costs some ten seconds when no desktop process is running).
+// The library is looked for in the system folder only, never in the
+// program's folder, where a file of that name may have been planted; the
+// manifest's redirection to version 6 still applies.  Without it the
+// window shows no bar.
+void registerProgressBarClass() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    HMODULE library = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library == nullptr) return;
+    using Initialize = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto initialize = reinterpret_cast<Initialize>(
+        reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
+    const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
+    if (initialize != nullptr) initialize(&controls);
+}
+
 }  // namespace
 
 void ProgressWindow::create() {
     if (!sfx::win32::hasDialogTemplate(L"PROGRESS")) return;
+    registerProgressBarClass();
     window = CreateDialogParamW(sfx::win32::ownModule(), L"PROGRESS", nullptr, progressProcedure, 0);
     if (window == nullptr) throw vellox5::exception::Evacuation("");
     ShowWindow(window, SW_SHOW);

@@ -4,7 +4,6 @@
 #include "file_system/win32/wide_text.h"
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <cstdlib>
 #include <cwchar>
@@ -20,8 +19,5 @@ void __verbose_terminate_handler() { std::abort(); }
 // Of the four arguments only the command-line text after the program name
 // is used, in its wide form (the stub is linked with -municode).
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
-    // Registers the progress bar's window class.
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
     return sfx::runSelfExtractor(io::platform::win32::fromWide(commandLine, std::wcslen(commandLine)).c_str());
 }
