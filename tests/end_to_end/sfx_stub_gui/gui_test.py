@@ -210,6 +210,25 @@ def cancel_in_progress(tools):
     assert not os.path.exists(os.path.join(out, s.LARGE_NAME)), "the partial file stayed"
 
 
+def cancel_among_folders(tools):
+    """Cancel is seen while only folder entries are made: the reader asks
+    after each one."""
+    count = 5000
+    archive = tools.path("folders.zip")
+    with zipfile.ZipFile(archive, "w") as z:
+        for i in range(count):
+            z.writestr("f%05d/" % i, b"")
+    sfx = tools.make_sfx(archive, tools.path("folders.exe"), ["--no-confirmation", "--no-destination-dialog"])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        window = desktop.wait_dialog(g.PROGRESS, process)
+        desktop.click_control(window, g.PROGRESS, g.CANCEL_PROGRESS)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_CANCELLED, "exit code %d" % code
+    assert len(os.listdir(out)) < count, "every folder was made"
+
+
 def no_dialogs(tools):
     """A self-extractor made with every dialog switched off shows none: the
     run needs no click and extracts into the default folder."""
@@ -234,6 +253,7 @@ CASES = {
     "password_cancel": cancel_in_password,
     "wrong_password": wrong_password,
     "progress_cancel": cancel_in_progress,
+    "folders_cancel": cancel_among_folders,
     "failure_closes_progress": failure_after_progress_window,
 }
 
