@@ -85,7 +85,7 @@ public:
     // the workers, larger ones by the committing thread itself; at most
     // this many bytes and entries are in flight.
     static constexpr std::uint64_t kPooledEntryLimit = 4u << 20;
-    static constexpr std::uint64_t kPoolByteBudget = 24u << 20;
+    static constexpr std::uint64_t kPoolByteBudget = 16u << 20;
     static constexpr std::size_t kPoolEntryBudget = 256;
 
     ZipReader(Unpacker& unpacker, std::uint32_t startOffset);

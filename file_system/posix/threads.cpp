@@ -1,6 +1,7 @@
 // The worker pool's threads over POSIX threads.
 #include "file_system/threads.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -38,9 +39,22 @@ void* runBody(void* body) {
     return nullptr;
 }
 
+// The pool's entry buffers are made on the workers and freed on the
+// committing thread.  The C library gives each thread an arena of its own
+// and, once a block it mapped for itself is freed, raises the size from
+// which it maps blocks, so that later buffers stay in the arenas as free
+// memory that is not given back: some 10 MiB of peak with 15 workers.  A
+// fixed threshold maps every buffer of 128 KiB or more and unmaps it when
+// it is freed.
+void keepLargeBuffersMapped() {
+    static const bool kept = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+    (void)kept;
+}
+
 }  // namespace
 
 Thread::Thread(std::function<void()> body) : body_(std::move(body)), native_(std::make_unique<Native>()) {
+    keepLargeBuffersMapped();
     // Without a thread the pool cannot work at all; that is no failure of
     // an archive, and nothing can go on.
     if (pthread_create(&native_->thread, nullptr, runBody, &body_) != 0) std::abort();
