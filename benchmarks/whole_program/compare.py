@@ -8,7 +8,10 @@ against a program that does only the file calls.
 Corpora (made once below BUILD/bench): a mixed tree (the system's C headers
 and random data, zip -9), 20,000 small files, one large file.  Every tool
 extracts into a fresh folder on the same file system; runs are interleaved
-and each tool's median wall time is printed with our ratio to the best peer.
+and each tool's median wall time and largest peak resident memory are
+printed with our ratio to the best peer; a row of ours pinned to two cores
+(taskset) shows what a small machine gets.  Under Wine the peak is the Wine
+loader's, not the Windows program's alone.
 """
 
 import argparse
@@ -100,32 +103,47 @@ def self_extractor(stub, archive, output):
 
 
 def timed(command, cwd, env=None):
+    """Wall seconds and peak resident KiB of one run.  GNU time measures the
+    peak: a child's peak counts the memory of the process it was forked
+    from, and this one's is large."""
+    peak = os.path.join(os.path.dirname(cwd), "peak.txt")
     start = time.perf_counter()
-    subprocess.run(command, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    return time.perf_counter() - start
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak] + command, cwd=cwd, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    seconds = time.perf_counter() - start
+    with open(peak) as f:
+        kib = int(f.read().split()[-1])
+    os.remove(peak)
+    return seconds, kib
 
 
 def compare(rows, runs, work):
     """rows: [(label, command builder taking the output folder)]; returns
-    the median seconds of each, from interleaved runs."""
+    the median seconds and the largest peak KiB of each, from interleaved
+    runs."""
     times = {label: [] for label, _ in rows}
+    peaks = {label: 0 for label, _ in rows}
     for _ in range(runs):
         for label, command in rows:
             out = os.path.join(work, "out")
             shutil.rmtree(out, ignore_errors=True)
             os.makedirs(out)
             argv, env = command(out)
-            times[label].append(timed(argv, out, env))
+            seconds, peak = timed(argv, out, env)
+            times[label].append(seconds)
+            peaks[label] = max(peaks[label], peak)
     shutil.rmtree(os.path.join(work, "out"), ignore_errors=True)
-    return {label: statistics.median(values) for label, values in times.items()}
+    return {label: statistics.median(values) for label, values in times.items()}, peaks
 
 
-def report(title, medians, ours, peers):
+def report(title, measured, ours, peers):
+    medians, peaks = measured
     best = min(peers, key=lambda label: medians[label])
     print("== %s" % title)
     for label, seconds in medians.items():
-        print("  %-34s %8.3f s" % (label, seconds))
-    print("  %-34s %8.2fx %s" % ("ours / best peer", medians[ours] / medians[best], best))
+        print("  %-36s %8.3f s %8.1f MiB" % (label, seconds, peaks[label] / 1024))
+    for label in ours:
+        print("  %-36s %8.2fx %s" % (label + " / best peer", medians[label] / medians[best], best))
 
 
 def main():
@@ -147,6 +165,7 @@ def main():
             archive = corpus_archive(bench, name, make)
             sfx = self_extractor(native_stub, archive, os.path.join(bench, "sfx.run"))
             rows = [("ours (sfx-stub -q)", lambda out: ([sfx, "-q"], None)),
+                    ("ours on 2 cores", lambda out: (["taskset", "-c", "0,1", sfx, "-q"], None)),
                     ("ours, one job (sfx-unpack --jobs 1)",
                      lambda out: ([os.path.join(build, "native", "bin", "sfx-unpack"), "--jobs", "1", archive, out],
                                   None)),
@@ -154,7 +173,8 @@ def main():
                     ("bsdtar -xf", lambda out: (["bsdtar", "-xf", archive, "-C", out], None)),
                     ("7z x", lambda out: (["7z", "x", "-y", "-bd", "-o" + out, archive], None))]
             medians = compare(rows, args.runs, bench)
-            report(name + " (native)", medians, "ours (sfx-stub -q)", ["unzip -qq", "bsdtar -xf", "7z x"])
+            report(name + " (native)", medians, ["ours (sfx-stub -q)", "ours on 2 cores"],
+                   ["unzip -qq", "bsdtar -xf", "7z x"])
             if os.path.exists(windows_stub) and os.path.exists(writer):
                 exe = self_extractor(windows_stub, archive, os.path.join(bench, "sfx.exe"))
                 files = listing(archive, os.path.join(bench, "files.txt"))
@@ -163,7 +183,7 @@ def main():
                 if name == "one large file":
                     rows.append(("ours native (sfx-stub -q)", lambda out: ([sfx, "-q"], None)))
                 medians = compare(rows, args.runs, bench)
-                report(name + " (Wine)", medians, "ours under Wine (sfx-stub.exe -q)",
+                report(name + " (Wine)", medians, ["ours under Wine (sfx-stub.exe -q)"],
                        [label for label, _ in rows[1:]])
     finally:
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)

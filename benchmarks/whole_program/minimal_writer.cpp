@@ -52,6 +52,11 @@ int main(int argc, char** argv) {
         makeParents(path);
         if (!name.empty() && name.back() == '/') continue;
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // A name that differs from an earlier one only in case (the Linux
+        // headers of the mixed tree have some) is written over, where the
+        // self-extractor makes a numbered variant: the same work.
+        if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+            file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return 1;
         for (unsigned long long left = size; left != 0;) {
             const DWORD length = static_cast<DWORD>(left < block.size() ? left : block.size());
