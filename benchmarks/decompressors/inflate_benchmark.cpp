@@ -151,11 +151,14 @@ void entry(benchmark::State& state, const Sample& data) {
     std::uint64_t produced = 0;
     for (auto _ : state) {
         format::zip::DeflatedDecoder decoder(unpacker);
+        decoder.setInputSize(data.deflated.size());
+        decoder.setExpectedOutputSize(data.plain.size());
         MemoryInput input(data.deflated);
         CountingOutput output;
         decoder.decode(input, output);
         produced = decoder.runningTotal();
     }
+    if (produced != data.plain.size()) state.SkipWithError("wrong size");
     state.SetBytesProcessed(static_cast<std::int64_t>(produced * state.iterations()));
 }
 

@@ -180,11 +180,14 @@ def main():
                 files = listing(archive, os.path.join(bench, "files.txt"))
                 rows = [("ours under Wine (sfx-stub.exe -q)", lambda out: ([wine, exe, "-q"], env)),
                         ("minimal Win32 writer under Wine", lambda out: ([wine, writer, files], env))]
+                # The one large file needs few file calls: there the native
+                # stub is the measure of what Wine costs.
+                peer = rows[1][0]
                 if name == "one large file":
                     rows.append(("ours native (sfx-stub -q)", lambda out: ([sfx, "-q"], None)))
+                    peer = rows[2][0]
                 medians = compare(rows, args.runs, bench)
-                report(name + " (Wine)", medians, ["ours under Wine (sfx-stub.exe -q)"],
-                       [label for label, _ in rows[1:]])
+                report(name + " (Wine)", medians, ["ours under Wine (sfx-stub.exe -q)"], [peer])
     finally:
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         shutil.rmtree(os.path.join(bench, "wine"), ignore_errors=True)
