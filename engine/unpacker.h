@@ -74,7 +74,8 @@ public:
     void setPassword(const WipedString& password) { password_ = password; }
 
     // How many threads may decode at once: 1 decodes on the extracting
-    // thread alone; 0 (the default) means one for every processor.
+    // thread alone; 0 (the default) means one for every processor, up to
+    // four.
     unsigned jobs() const { return jobs_; }
     void setJobs(unsigned jobs) { jobs_ = jobs; }
 

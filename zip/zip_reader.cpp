@@ -555,7 +555,8 @@ private:
 std::unique_ptr<EntryPool> ZipReader::makePool(const std::vector<ZipEntry>& entries, io::random::File& archiveFile) {
     // Workers read the archive file by position; an input that is not a
     // file (a test's memory) is decoded on this thread alone.
-    const unsigned jobs = unpacker().jobs() != 0 ? unpacker().jobs() : io::processorCount();
+    const unsigned jobs =
+        unpacker().jobs() != 0 ? unpacker().jobs() : std::min(io::processorCount(), kDefaultJobLimit);
     if (jobs < 2 || !archiveFile.isOpen()) return nullptr;
     std::vector<std::uint64_t> sizes;
     bool any = false;

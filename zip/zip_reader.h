@@ -87,6 +87,13 @@ public:
     static constexpr std::uint64_t kPooledEntryLimit = 4u << 20;
     static constexpr std::uint64_t kPoolByteBudget = 16u << 20;
     static constexpr std::size_t kPoolEntryBudget = 256;
+    // Threads that decode when the number is left to the reader: one for
+    // every processor, but no more than this.  Beyond it the one thread that
+    // writes the files is the limit, and more workers only cost processor
+    // time (measured on 15 processors: 2-4 threads 0.47-0.52 s for the
+    // mixed benchmark tree, 8 threads 0.51 s, 15 threads 0.53 s and a
+    // quarter more processor time).
+    static constexpr unsigned kDefaultJobLimit = 4;
 
     ZipReader(Unpacker& unpacker, std::uint32_t startOffset);
 

@@ -54,7 +54,7 @@ const char* const kUsage =
     "                            then fail with \"bad password\")\n"
     "  --no-progress             show no progress window\n"
     "  --jobs N                  decode on at most N threads (0-255; 0, the\n"
-    "                            default: one for every processor)\n"
+    "                            default: one for every processor, up to 4)\n"
     "  --help                    show this text\n"
     "\n"
     "The self-extractor, started with the single argument -q, runs without the\n"

@@ -45,7 +45,7 @@ const char kHelp[] =
     "                    standard input (it is never taken from the command line;\n"
     "                    at most 4095 bytes)\n"
     "  --jobs N          decode on at most N threads (default: one for every\n"
-    "                    processor; 1: on one thread alone)\n"
+    "                    processor, up to 4; 1: on one thread alone)\n"
     "  --help            show this text\n"
     "\n"
     "Each output path is printed as it is created; \"renamed to PATH\" follows when\n"
@@ -55,7 +55,7 @@ const char kHelp[] =
 
 struct Options {
     bool passwordFromStdin = false;
-    unsigned jobs = 0;  // 0: one for every processor
+    unsigned jobs = 0;  // 0: the reader's choice
     std::string archive;
     std::string destination = ".";
 };
