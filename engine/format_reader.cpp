@@ -120,17 +120,14 @@ std::string FormatReader::resolveOutputName(const std::string& entryName) {
 // The first entry below a top-level name decides where all of them go: a
 // folder that existed before this pass gets a fresh numbered sibling, so
 // that nothing already there is mixed with or overwritten by the archive.
+// The file system is asked once per top-level name, not once per entry.
 std::string FormatReader::topLevelPath(const std::string& top) {
     const auto known = topLevelNames_.find(top);
-    if (!io::Path::isFolder(top)) {
-        if (known == topLevelNames_.end()) topLevelNames_.emplace(top, top);
-        return top;
-    }
     if (known != topLevelNames_.end()) return known->second;
-    std::string fresh = top;
-    io::Path::makeUnique(fresh, kVariants);
-    topLevelNames_.emplace(top, fresh);
-    return fresh;
+    std::string chosen = top;
+    if (io::Path::isFolder(top)) io::Path::makeUnique(chosen, kVariants);
+    topLevelNames_.emplace(top, chosen);
+    return chosen;
 }
 
 void FormatReader::fixName(std::string& name, bool changedBefore) {
