@@ -25,8 +25,8 @@ constexpr std::uint32_t powerOfX(unsigned exponent) {
 // Format notes: kTables[0] is the table of algorithm::Crc; table k maps
 // byte i to the register change of i followed by k zero bytes, so eight
 // bytes are folded in at once by one lookup in each.
-constinit const Crc32::Tables Crc32::kTables = [] {
-    Tables tables{};
+Crc32::Tables::Tables() {
+    Tables& tables = *this;
     for (std::uint32_t i = 0; i < 256; ++i) tables[0][i] = Crc::tableEntry(kPolynomial, i);
     for (std::size_t k = 1; k < 8; ++k) {
         for (std::uint32_t i = 0; i < 256; ++i) {
@@ -34,8 +34,12 @@ constinit const Crc32::Tables Crc32::kTables = [] {
             tables[k][i] = (previous >> 8) ^ tables[0][previous & 0xFF];
         }
     }
-    return tables;
-}();
+}
+
+// Made when the program starts, not stored in it (8 KiB less in every
+// self-extractor), and before every static object without a priority, so
+// that none could see them empty.
+const Crc32::Tables Crc32::kTables __attribute__((init_priority(101)));
 
 namespace {
 

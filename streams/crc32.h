@@ -47,8 +47,11 @@ public:
 
 private:
     // kTables[0] is the standard table; kTables[k][i] is the register
-    // change of byte i followed by k zero bytes.
-    using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
+    // change of byte i followed by k zero bytes.  Made at start-up, before
+    // any thread.
+    struct Tables : std::array<std::array<std::uint32_t, 256>, 8> {
+        Tables();
+    };
     static const Tables kTables;
 };
 
