@@ -21,23 +21,25 @@ EntryPool::~EntryPool() {
     workers_.clear();  // joins them
 }
 
+bool EntryPool::fits(std::uint64_t size) const {
+    return entriesInFlight_ == 0 ||
+           (entriesInFlight_ < entryBudget_ && bytesInFlight_ <= byteBudget_ && size <= byteBudget_ - bytesInFlight_);
+}
+
 void EntryPool::serve() {
     io::Lock lock(mutex_);
     for (;;) {
         while (next_ < sizes_.size() && !handles(next_)) ++next_;
         if (stopping_ || next_ == sizes_.size()) return;
-        const std::uint64_t size = sizes_[next_];
-        const bool fits = entriesInFlight_ == 0 || (entriesInFlight_ < entryBudget_ && bytesInFlight_ <= byteBudget_ &&
-                                                    size <= byteBudget_ - bytesInFlight_);
-        if (!fits) {
+        if (!fits(sizes_[next_])) {
             workable_.wait(lock);
             continue;
         }
         const std::size_t index = next_++;
-        bytesInFlight_ += size;
+        bytesInFlight_ += sizes_[index];
         ++entriesInFlight_;
         // Another worker may find room for the next entry too.
-        workable_.notifyOne();
+        if (next_ < sizes_.size() && fits(sizes_[next_])) workable_.notifyOne();
         auto result = std::make_unique<DecodedEntry>();
         mutex_.unlock();
         try {
@@ -59,7 +61,7 @@ DecodedEntry EntryPool::take(std::size_t index) {
     results_[index].reset();
     bytesInFlight_ -= sizes_[index];
     --entriesInFlight_;
-    workable_.notifyOne();
+    if (entriesInFlight_ <= entryBudget_ / 2 && bytesInFlight_ <= byteBudget_ / 2) workable_.notifyOne();
     return result;
 }
 

@@ -22,11 +22,17 @@
 // - A failure or a cancel on the committing thread ends the pool by its
 //   destruction: workers finish the entry in hand, take no other, and are
 //   joined; their results are dropped.
-// - Waking is targeted, for entries of a few bytes cost little to decode:
-//   a handover wakes one waiting worker (it frees room for about one
-//   entry), a worker that takes an entry wakes the next (there may be room
-//   for more), and a worker wakes the committing thread only when it
-//   finished the entry that thread waits for.
+// - Waking is targeted and rare, for entries of a few bytes cost little to
+//   decode and every wake is a system call on the committing thread's
+//   path: a handover wakes one waiting worker only once at most half of
+//   each budget is in flight (so a worker that found no room sleeps until
+//   there is room for many entries, not just the one handed over), a
+//   worker that takes an entry wakes another when the next entry fits too,
+//   and a worker wakes the committing thread only when it finished the
+//   entry that thread waits for.  No wake is lost: a worker tests for room
+//   under the lock before it waits, and when the committing thread waits
+//   for an entry no worker has taken, every entry before it was handed
+//   over, the last handover leaving nothing in flight.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +82,8 @@ public:
     DecodedEntry take(std::size_t index);
 
 private:
+    // Whether an entry of this size may be taken now (one entry always may).
+    bool fits(std::uint64_t size) const;
     // A worker's loop: the next entry the budgets allow, until none is left
     // or the pool stops.
     void serve();
