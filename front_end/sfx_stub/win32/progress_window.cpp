@@ -6,6 +6,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 HWND window = nullptr;       // the modeless progress dialog, or none
@@ -39,13 +42,25 @@ INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
 // that alone costs some ten seconds when no desktop process is running).
 // The library is looked for in the system folder only, never in the
 // program's folder, where a file of that name may have been planted; the
-// manifest's redirection to version 6 still applies.  Without it the
-// window shows no bar.
+// manifest's redirection to version 6 still applies.  A Windows 7 without
+// update KB2533623 knows no search flags: there it is loaded by its full
+// path in the system folder.
+HMODULE loadCommonControls() {
+    HMODULE library = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library != nullptr) return library;
+    constexpr wchar_t kName[] = L"\\comctl32.dll";
+    wchar_t path[MAX_PATH + std::size(kName)];
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    std::copy(std::begin(kName), std::end(kName), path + length);
+    return LoadLibraryW(path);
+}
+
 void registerProgressBarClass() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    HMODULE library = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE library = loadCommonControls();
     if (library == nullptr) return;
     using Initialize = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     auto initialize = reinterpret_cast<Initialize>(
