@@ -158,7 +158,10 @@ def main():
     windows_stub = os.path.join(build, "windows", "bin", "sfx-stub.exe")
     writer = os.path.join(build, "windows", "bin", "minimal-writer.exe")
     wine = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-run")
-    env = dict(os.environ, WINEPREFIX=os.path.join(bench, "wine"))
+    # Wine's prefix and its server's folders stay below BUILD/bench and go
+    # with the run.
+    env = dict(os.environ, WINEPREFIX=os.path.join(bench, "wine"), TMPDIR=os.path.join(bench, "wine-tmp"))
+    os.makedirs(env["TMPDIR"], exist_ok=True)
     print("%d processors; medians of %d interleaved runs" % (os.cpu_count(), args.runs))
     try:
         for name, make in CORPORA:
@@ -190,8 +193,9 @@ def main():
                 report(name + " (Wine)", medians, ["ours under Wine (sfx-stub.exe -q)"], [peer])
     finally:
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-        shutil.rmtree(os.path.join(bench, "wine"), ignore_errors=True)
-        for leftover in ("sfx.run", "sfx.exe", "files.txt"):
+        for folder in ("wine", "wine-tmp"):
+            shutil.rmtree(os.path.join(bench, folder), ignore_errors=True)
+        for leftover in ("sfx.run", "sfx.exe", "files.txt", "wine.lock"):
             if os.path.exists(os.path.join(bench, leftover)):
                 os.remove(os.path.join(bench, leftover))
 
