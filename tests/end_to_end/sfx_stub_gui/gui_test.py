@@ -197,15 +197,23 @@ def failure_after_progress_window(tools):
     assert code == s.EXIT_FAILURE_SHOWN, "exit code %d" % code
 
 
-def cancel_in_progress(tools):
-    archive = s.large_zip(tools.path("large.zip"))
-    sfx = tools.make_sfx(archive, tools.path("large.exe"), ["--no-confirmation", "--no-destination-dialog"])
+def cancelled_in_progress(tools, archive):
+    """Runs a self-extractor of archive without its first two dialogs and
+    clicks Cancel as soon as the progress window shows: the output folder
+    and the exit code."""
+    sfx = tools.make_sfx(archive, os.path.splitext(archive)[0] + ".exe",
+                         ["--no-confirmation", "--no-destination-dialog"])
     out = tools.folder("out")
     with g.Desktop(tools) as desktop:
         process = desktop.start(sfx, cwd=out)
         window = desktop.wait_dialog(g.PROGRESS, process)
         desktop.click_control(window, g.PROGRESS, g.CANCEL_PROGRESS)
         code = desktop.wait_exit(process)
+    return out, code
+
+
+def cancel_in_progress(tools):
+    out, code = cancelled_in_progress(tools, s.large_zip(tools.path("large.zip")))
     assert code == s.EXIT_CANCELLED, "exit code %d" % code
     assert not os.path.exists(os.path.join(out, s.LARGE_NAME)), "the partial file stayed"
 
@@ -218,13 +226,7 @@ def cancel_among_folders(tools):
     with zipfile.ZipFile(archive, "w") as z:
         for i in range(count):
             z.writestr("f%05d/" % i, b"")
-    sfx = tools.make_sfx(archive, tools.path("folders.exe"), ["--no-confirmation", "--no-destination-dialog"])
-    out = tools.folder("out")
-    with g.Desktop(tools) as desktop:
-        process = desktop.start(sfx, cwd=out)
-        window = desktop.wait_dialog(g.PROGRESS, process)
-        desktop.click_control(window, g.PROGRESS, g.CANCEL_PROGRESS)
-        code = desktop.wait_exit(process)
+    out, code = cancelled_in_progress(tools, archive)
     assert code == s.EXIT_CANCELLED, "exit code %d" % code
     assert len(os.listdir(out)) < count, "every folder was made"
 
