@@ -18,13 +18,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The fuzzer's own folder in the temporary folder, removed when the fuzzer
+// exits (libFuzzer ends its runs through exit, which destroys statics).
+class Scratch {
+public:
+    Scratch() : path_(fs::temp_directory_path() / ("sfx-fuzz-" + std::to_string(::getpid()))) {
+        fs::create_directories(path_);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
 const fs::path& scratch() {
-    static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() / ("sfx-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
-    return folder;
+    static const Scratch folder;
+    return folder.path();
 }
 
 }  // namespace
