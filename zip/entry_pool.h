@@ -1,7 +1,9 @@
 // morva5::EntryPool: worker threads that decode an archive's entries ahead
 // of the thread that extracts them, in directory order, into memory.
 //
-// Rules of the pool (the only threads of an extraction):
+// Rules of the pool (its workers and the writer of a large entry's
+// PipelinedOutput, zip/pipelined_output.h, are the only threads of an
+// extraction besides the committing thread):
 //
 // - The committing thread is the thread that runs the reader's decode.  It
 //   alone raises events, reads and writes the unpacker's records, resolves

@@ -386,6 +386,7 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File& archiveFile
         input.seek(directoryPosition_);
         expandedSoFar_ = 0;
         const std::vector<ZipEntry> entries = validateEntries(input);
+        threads_ = unpacker().jobs() != 0 ? unpacker().jobs() : std::min(io::processorCount(), kDefaultJobLimit);
         const std::unique_ptr<EntryPool> pool = makePool(entries, archiveFile);
         try {
             for (std::size_t i = 0; i < entries.size(); ++i) extractEntry(input, entries[i], i, pool.get());
@@ -503,7 +504,13 @@ void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stre
 
 void ZipReader::decodeEntry(stream::Input& input, stream::Output& output, const ZipEntry& entry,
                             const format::zip::LocalHeader& localHeader) {
-    decodeData(input, output, entry, localHeader, expandedSoFar_, nullptr);
+    if (threads_ < 2 || entry.uncompressedSize <= PipelinedOutput::kBlockSize) {
+        decodeData(input, output, entry, localHeader, expandedSoFar_, nullptr);
+        return;
+    }
+    PipelinedOutput pipelined(&output);
+    decodeData(input, pipelined, entry, localHeader, expandedSoFar_, nullptr);
+    pipelined.flush();
 }
 
 // Format notes: the queries come where the entry's own decoding raised
@@ -555,9 +562,7 @@ private:
 std::unique_ptr<EntryPool> ZipReader::makePool(const std::vector<ZipEntry>& entries, io::random::File& archiveFile) {
     // Workers read the archive file by position; an input that is not a
     // file (a test's memory) is decoded on this thread alone.
-    const unsigned jobs =
-        unpacker().jobs() != 0 ? unpacker().jobs() : std::min(io::processorCount(), kDefaultJobLimit);
-    if (jobs < 2 || !archiveFile.isOpen()) return nullptr;
+    if (threads_ < 2 || !archiveFile.isOpen()) return nullptr;
     std::vector<std::uint64_t> sizes;
     bool any = false;
     for (const ZipEntry& entry : entries) {
@@ -566,7 +571,7 @@ std::unique_ptr<EntryPool> ZipReader::makePool(const std::vector<ZipEntry>& entr
         any = any || pooled;
     }
     if (!any) return nullptr;
-    return std::make_unique<EntryPool>(jobs - 1, kPoolByteBudget, kPoolEntryBudget, std::move(sizes),
+    return std::make_unique<EntryPool>(threads_ - 1, kPoolByteBudget, kPoolEntryBudget, std::move(sizes),
                                        [this, &entries, &archiveFile](std::size_t index, DecodedEntry& result) {
                                            decodeAhead(archiveFile, entries[index], result);
                                        });

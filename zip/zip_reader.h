@@ -28,6 +28,7 @@
 #include "zip/central_header.h"
 #include "zip/end_header.h"
 #include "zip/entry_pool.h"
+#include "zip/pipelined_output.h"
 #include "zip/local_header.h"
 #include "zip/zip64_end_header.h"
 
@@ -139,7 +140,9 @@ private:
     // filled by fill (which raises the entry's progress queries), closed,
     // stamped.  A failure deletes the partial file when the listeners agree.
     void extractFile(const ZipEntry& entry, const std::function<void(stream::Output&)>& fill);
-    // Fills a file from the entry's data on the committing thread.
+    // Fills a file from the entry's data on the committing thread; the
+    // bytes of an entry larger than a block are written to the file by a
+    // second thread when threads_ allows.
     void decodeEntry(stream::Input& input, stream::Output& output, const ZipEntry& entry,
                      const format::zip::LocalHeader& localHeader);
     // Fills a file from what a worker decoded, raising the progress queries
@@ -154,6 +157,7 @@ private:
                     stream::ProgressListener* reports);
 
     std::uint64_t expandedSoFar_ = 0;     // bytes written (or skipped) in this decode
+    unsigned threads_ = 1;                // threads this decode may use (at least 1)
     format::zip::CentralHeader centralHeader_;  // read again for every directory entry
     format::zip::EndHeader endHeader_;    // the end of central directory record
     DirectoryEnd directoryEnd_;           // what the end records say
