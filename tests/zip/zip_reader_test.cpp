@@ -1137,6 +1137,31 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       return Answers{{"progress", [count = 0](std::uint32_t) mutable { return ++count < 25; }}};
                   }},
+        AheadCase{"cancelInTheLargeEntryKeepingIt", [] { return manyEntries().build(); }, "",
+                  [] {
+                      return Answers{{"progress", [](std::uint32_t amount) { return amount < (3u << 20); }},
+                                     {"removePartialOutput", [](std::uint32_t) { return false; }}};
+                  }},
+        AheadCase{"sizeLieInTheLargeEntryKeepingIt",
+                  [] {
+                      Archive archive = manyEntries().build();
+                      test::put32(archive.bytes, centralAt(archive, 41) + format::zip::central::kUncompressedSize,
+                                  (3u << 20) + 100000);
+                      return archive;
+                  },
+                  "", [] { return Answers{{"removePartialOutput", [](std::uint32_t) { return false; }}}; }},
+        AheadCase{"crcMismatchInALargeStoredEntryKeepingIt",
+                  [] {
+                      ArchiveBuilder builder = manyEntries();
+                      // Bytes that tell their place: a block written twice or lost shows.
+                      std::string data(morva5::ZipReader::kPooledEntryLimit + 300000, '\0');
+                      for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+                      builder.add(stored("big", data));
+                      Archive archive = builder.build();
+                      archive.bytes[archive.localOffsets.back() + 30 + 3 + 2000000] ^= 0x01;
+                      return archive;
+                  },
+                  "", [] { return Answers{{"removePartialOutput", [](std::uint32_t) { return false; }}}; }},
         AheadCase{"skippedEntries", [] { return manyEntries().build(); }, "",
                   [] { return Answers{{"fileStarting", [](std::uint32_t offset) { return offset % 3 != 0; }}}; }},
         AheadCase{"encrypted",
