@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "engine/exceptions.h"
@@ -14,6 +13,7 @@ using algorithm::zip::BitReader;
 using algorithm::zip::HuftEntry;
 using algorithm::zip::HuftTables;
 using inflate_test::BitWriter;
+using inflate_test::randomCompleteLengths;
 using inflate_test::FragmentInput;
 
 struct Built {
@@ -27,21 +27,6 @@ Built build(const std::vector<unsigned>& lengths, unsigned s, int lookupBits, co
     algorithm::zip::huft_build(lengths.data(), static_cast<unsigned>(lengths.size()), s, bases, extra, table,
                                lookupBits);
     return {HuftTables(table), lookupBits};
-}
-
-// A complete prefix code of n symbols no longer than maxLength, made by
-// splitting random leaves of a code tree.
-std::vector<unsigned> randomCompleteLengths(unsigned n, unsigned maxLength, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<unsigned> leaves{0};
-    while (leaves.size() < n) {
-        std::size_t pick = random() % leaves.size();
-        if (leaves[pick] >= maxLength) continue;
-        unsigned depth = ++leaves[pick];
-        leaves.push_back(depth);
-    }
-    std::shuffle(leaves.begin(), leaves.end(), random);
-    return leaves;
 }
 
 // Writes every symbol's code followed by a marker of 5 bits and checks

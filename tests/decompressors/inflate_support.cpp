@@ -1,6 +1,7 @@
 #include "tests/decompressors/inflate_support.h"
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 
 namespace inflate_test {
@@ -113,6 +114,19 @@ Bytes sampleData(std::size_t size, std::uint32_t seed) {
         }
     }
     return data;
+}
+
+std::vector<unsigned> randomCompleteLengths(unsigned n, unsigned maxLength, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<unsigned> leaves{0};
+    while (leaves.size() < n) {
+        std::size_t pick = random() % leaves.size();
+        if (leaves[pick] >= maxLength) continue;
+        unsigned depth = ++leaves[pick];
+        leaves.push_back(depth);
+    }
+    std::shuffle(leaves.begin(), leaves.end(), random);
+    return leaves;
 }
 
 }  // namespace inflate_test

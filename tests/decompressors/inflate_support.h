@@ -74,6 +74,10 @@ std::vector<std::uint32_t> canonicalCodes(const std::vector<unsigned>& lengths);
 algorithm::zip::HuftEntry decodeSymbol(algorithm::zip::BitReader& bits, const algorithm::zip::HuftEntry* table,
                                        int lookupBits);
 
+// A complete prefix code of n symbols no longer than maxLength, made by
+// splitting random leaves of a code tree.
+std::vector<unsigned> randomCompleteLengths(unsigned n, unsigned maxLength, std::uint32_t seed);
+
 // Deterministic sample data: text-like, with repeats near and far.
 Bytes sampleData(std::size_t size, std::uint32_t seed);
 

@@ -12,6 +12,7 @@
 namespace {
 
 using algorithm::zip::InflateEntry;
+using inflate_test::randomCompleteLengths;
 
 // The tables of the literal/length code: 11 root bits, up to 288 codes.
 using Table = algorithm::zip::InflateTable<11, 288, 15>;
@@ -45,21 +46,6 @@ std::uint32_t reversed(std::uint32_t code, unsigned n) {
     std::uint32_t result = 0;
     for (unsigned i = 0; i < n; ++i) result |= ((code >> i) & 1u) << (n - 1 - i);
     return result;
-}
-
-// A complete prefix code of n symbols no longer than maxLength, made by
-// splitting random leaves of a code tree.
-std::vector<unsigned> randomCompleteLengths(unsigned n, unsigned maxLength, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<unsigned> leaves{0};
-    while (leaves.size() < n) {
-        std::size_t pick = random() % leaves.size();
-        if (leaves[pick] >= maxLength) continue;
-        unsigned depth = ++leaves[pick];
-        leaves.push_back(depth);
-    }
-    std::shuffle(leaves.begin(), leaves.end(), random);
-    return leaves;
 }
 
 // An incomplete code of n symbols with random lengths from shortest to
