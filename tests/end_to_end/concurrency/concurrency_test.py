@@ -15,9 +15,7 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
-import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
@@ -56,15 +54,7 @@ def size_of(path):
         return -1
 
 
-class ConcurrencyTest(unittest.TestCase):
-
-    def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="sfx-concurrency-test-")
-        self.destination = os.path.join(self.work, "out")
-        os.makedirs(self.destination)
-
-    def tearDown(self):
-        shutil.rmtree(self.work, ignore_errors=True)
+class ConcurrencyTest(u.WorkFolderCase):
 
     def large_archive(self, name, before=(), after=()):
         """A zip of the small entries before, a GiB of zeros at name, and
@@ -239,11 +229,7 @@ class ConcurrencyTest(unittest.TestCase):
 
 def main():
     global OPTIONS
-
-    def extra_arguments(parser):
-        parser.add_argument("--mksfx")
-        parser.add_argument("--stub")
-    OPTIONS = u.parse_options(extra_arguments)
+    OPTIONS = u.parse_options("--mksfx", "--stub")
     return u.run_cases(ConcurrencyTest, OPTIONS, sys.modules[__name__])
 
 

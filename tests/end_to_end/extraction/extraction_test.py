@@ -15,8 +15,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
-import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
@@ -72,17 +70,7 @@ def make_source_tree(root, seed=1):
     return files
 
 
-class ExtractionTest(unittest.TestCase):
-
-    def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="sfx-unpack-test-")
-        self.source = os.path.join(self.work, "source")
-        self.destination = os.path.join(self.work, "out")
-        os.makedirs(self.source)
-        os.makedirs(self.destination)
-
-    def tearDown(self):
-        shutil.rmtree(self.work, ignore_errors=True)
+class ExtractionTest(u.WorkFolderCase):
 
     # ----------------------------------------------------------- helpers
 
@@ -496,11 +484,7 @@ class ExtractionTest(unittest.TestCase):
 
 def main():
     global OPTIONS
-
-    def extra_arguments(parser):
-        parser.add_argument("--mksfx")
-        parser.add_argument("--stub")
-    OPTIONS = u.parse_options(extra_arguments)
+    OPTIONS = u.parse_options("--mksfx", "--stub")
     return u.run_cases(ExtractionTest, OPTIONS, sys.modules[__name__])
 
 

@@ -16,8 +16,6 @@ import random
 import shutil
 import struct
 import sys
-import tempfile
-import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
 import sfx_support as s  # noqa: E402
@@ -128,17 +126,12 @@ def method_family(method):
     return {1: "shrunk", 6: "imploded"}.get(method, "reduced" if 2 <= method <= 5 else None)
 
 
-class LegacyTest(unittest.TestCase):
+class LegacyTest(u.WorkFolderCase):
 
     def setUp(self):
         if not OPTIONS.corpus or not os.path.isfile(os.path.join(OPTIONS.corpus, "manifest.tsv")):
             self.skipTest("corpus not found in %s" % OPTIONS.corpus)
-        self.work = tempfile.mkdtemp(prefix="sfx-legacy-test-")
-        self.destination = os.path.join(self.work, "out")
-        os.makedirs(self.destination)
-
-    def tearDown(self):
-        shutil.rmtree(self.work, ignore_errors=True)
+        super().setUp()
 
     def read_corpus(self, name):
         with open(os.path.join(OPTIONS.corpus, name), "rb") as f:

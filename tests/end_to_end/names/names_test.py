@@ -15,9 +15,7 @@ import stat
 import struct
 import subprocess
 import sys
-import tempfile
 import time
-import unittest
 import zipfile
 import zlib
 
@@ -85,18 +83,7 @@ def set_dos_dates(archive, date):
     open(archive, "wb").write(bytes(data))
 
 
-class NamesTest(unittest.TestCase):
-
-    def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="sfx-names-test-")
-        self.source = os.path.join(self.work, "source")
-        self.destination = os.path.join(self.work, "out")
-        self.archive = os.path.join(self.work, "test.zip")
-        os.makedirs(self.source)
-        os.makedirs(self.destination)
-
-    def tearDown(self):
-        shutil.rmtree(self.work, ignore_errors=True)
+class NamesTest(u.WorkFolderCase):
 
     # ----------------------------------------------------------- helpers
 
@@ -314,10 +301,7 @@ class NamesTest(unittest.TestCase):
 
 def main():
     global OPTIONS
-
-    def extra_arguments(parser):
-        parser.add_argument("--locales")
-    OPTIONS = u.parse_options(extra_arguments)
+    OPTIONS = u.parse_options("--locales")
     # Wine takes its OEM and ANSI code pages (437 and 1252 here) from the
     # locale, and reads names beyond ASCII only under a UTF-8 locale the C
     # library has: the build's own, compiled ones.

@@ -12,8 +12,10 @@ to it are Windows paths.
 
 import argparse
 import os
+import shutil
 import struct
 import subprocess
+import tempfile
 import unittest
 
 from sfx_support import SKIP_CODE
@@ -80,15 +82,30 @@ def zip_entries(data):
     return result
 
 
-def parse_options(extra_arguments=None):
+class WorkFolderCase(unittest.TestCase):
+    """A case with a fresh work folder, removed afterwards: a source folder
+    and an output folder in it, and the place of a test archive."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="sfx-%s-" % type(self).__name__.lower())
+        self.source = os.path.join(self.work, "source")
+        self.destination = os.path.join(self.work, "out")
+        self.archive = os.path.join(self.work, "test.zip")
+        os.makedirs(self.source)
+        os.makedirs(self.destination)
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def parse_options(*extra):
+    """The options every suite takes, and the extra ones named (each with
+    a value)."""
     parser = argparse.ArgumentParser()
-    parser.add_argument("--program")
-    parser.add_argument("--emulator")
-    parser.add_argument("--corpus")
+    for name in ("--program", "--emulator", "--corpus") + extra:
+        parser.add_argument(name)
     parser.add_argument("--list", action="store_true")
     parser.add_argument("cases", nargs="*")
-    if extra_arguments:
-        extra_arguments(parser)
     return parser.parse_args()
 
 

@@ -17,8 +17,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
-import unittest
 import zipfile
 import zlib
 
@@ -54,18 +52,7 @@ def sample_files():
     return {"a.txt": b"first file\n" * 50, "sub/b.bin": bytes(range(256)) * 40, "sub/deeper/c.txt": b"c"}
 
 
-class SizesTest(unittest.TestCase):
-
-    def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="sfx-sizes-test-")
-        self.source = os.path.join(self.work, "source")
-        self.destination = os.path.join(self.work, "out")
-        self.archive = os.path.join(self.work, "test.zip")
-        os.makedirs(self.source)
-        os.makedirs(self.destination)
-
-    def tearDown(self):
-        shutil.rmtree(self.work, ignore_errors=True)
+class SizesTest(u.WorkFolderCase):
 
     def tool(self, *command, env=None):
         subprocess.run(command, cwd=self.source, check=True, stdout=subprocess.DEVNULL,
@@ -264,12 +251,7 @@ def large_archive(path):
 
 def main():
     global OPTIONS
-
-    def extra_arguments(parser):
-        parser.add_argument("--large-archive")
-        parser.add_argument("--mksfx")
-        parser.add_argument("--stub")
-    OPTIONS = u.parse_options(extra_arguments)
+    OPTIONS = u.parse_options("--large-archive", "--mksfx", "--stub")
     return u.run_cases(SizesTest, OPTIONS, sys.modules[__name__])
 
 
