@@ -24,7 +24,9 @@ import sys
 import time
 import zipfile
 
-MARKER = bytes.fromhex("9AC189E7330E26C61670D84CB154F5107EFB24DABD4C11800ABAAAF250C428D7")
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "end_to_end", "sfx_support"))
+import sfx_support as s  # noqa: E402
 
 
 def make_mixed(folder):
@@ -91,17 +93,6 @@ def listing(archive, path):
     return path
 
 
-def self_extractor(stub, archive, output):
-    with open(stub, "rb") as f:
-        image = f.read()
-    with open(archive, "rb") as f:
-        data = f.read()
-    with open(output, "wb") as f:
-        f.write(image + bytes(-len(image) % 512) + MARKER + data)
-    os.chmod(output, 0o755)
-    return output
-
-
 def timed(command, cwd, env=None):
     """Wall seconds and peak resident KiB of one run.  GNU time measures the
     peak: a child's peak counts the memory of the process it was forked
@@ -157,7 +148,7 @@ def main():
     native_stub = os.path.join(build, "native", "bin", "sfx-stub")
     windows_stub = os.path.join(build, "windows", "bin", "sfx-stub.exe")
     writer = os.path.join(build, "windows", "bin", "minimal-writer.exe")
-    wine = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-run")
+    wine = os.path.join(ROOT, "scripts", "wine-run")
     # Wine's prefix and its server's folders stay below BUILD/bench and go
     # with the run.
     env = dict(os.environ, WINEPREFIX=os.path.join(bench, "wine"), TMPDIR=os.path.join(bench, "wine-tmp"))
@@ -166,7 +157,7 @@ def main():
     try:
         for name, make in CORPORA:
             archive = corpus_archive(bench, name, make)
-            sfx = self_extractor(native_stub, archive, os.path.join(bench, "sfx.run"))
+            sfx = s.handmade_sfx(native_stub, archive, os.path.join(bench, "sfx.run"))
             rows = [("ours (sfx-stub -q)", lambda out: ([sfx, "-q"], None)),
                     ("ours on 2 cores", lambda out: (["taskset", "-c", "0,1", sfx, "-q"], None)),
                     ("ours, one job (sfx-unpack --jobs 1)",
@@ -179,7 +170,7 @@ def main():
             report(name + " (native)", medians, ["ours (sfx-stub -q)", "ours on 2 cores"],
                    ["unzip -qq", "bsdtar -xf", "7z x"])
             if os.path.exists(windows_stub) and os.path.exists(writer):
-                exe = self_extractor(windows_stub, archive, os.path.join(bench, "sfx.exe"))
+                exe = s.handmade_sfx(windows_stub, archive, os.path.join(bench, "sfx.exe"))
                 files = listing(archive, os.path.join(bench, "files.txt"))
                 rows = [("ours under Wine (sfx-stub.exe -q)", lambda out: ([wine, exe, "-q"], env)),
                         ("minimal Win32 writer under Wine", lambda out: ([wine, writer, files], env))]
