@@ -61,13 +61,18 @@ Handle openFile(const std::string& name, OpenMode mode) {
 
 bool closeFile(Handle file) { return ::close(descriptor(file)) == 0; }
 
-bool readFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& done) {
-    // A read may return less than asked before the end; go on until the
-    // count is met or the end is reached, as a Win32 read of a disk file does.
+namespace {
+
+// A read may return less than asked before the end; go on until the count
+// is met or the end is reached, as a Win32 read of a disk file does.
+// readSome(to, count, offset) reads at offset bytes from the start of the
+// read, as read or pread does.
+template <typename ReadSome>
+bool readUntilDone(ReadSome readSome, void* buffer, std::uint32_t count, std::uint32_t& done) {
     done = 0;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     while (done < count) {
-        ssize_t got = ::read(descriptor(file), bytes + done, count - done);
+        ssize_t got = readSome(bytes + done, count - done, done);
         if (got < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -78,19 +83,18 @@ bool readFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& don
     return true;
 }
 
+}  // namespace
+
+bool readFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& done) {
+    return readUntilDone([&](std::uint8_t* to, std::uint32_t length, std::uint32_t) {
+        return ::read(descriptor(file), to, length);
+    }, buffer, count, done);
+}
+
 bool readFileAt(Handle file, void* buffer, std::uint32_t count, std::uint64_t position, std::uint32_t& done) {
-    done = 0;
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    while (done < count) {
-        ssize_t got = ::pread(descriptor(file), bytes + done, count - done, static_cast<off_t>(position + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) break;
-        done += static_cast<std::uint32_t>(got);
-    }
-    return true;
+    return readUntilDone([&](std::uint8_t* to, std::uint32_t length, std::uint32_t offset) {
+        return ::pread(descriptor(file), to, length, static_cast<off_t>(position + offset));
+    }, buffer, count, done);
 }
 
 bool writeFile(Handle file, const void* data, std::uint32_t count) {
