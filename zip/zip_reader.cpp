@@ -51,9 +51,9 @@ std::optional<std::uint64_t> modificationTimeOf(const ZipEntry& entry) {
     }
 }
 
-// The same in seconds since 1970 (the FileInfo record's unit), 0 for none.
-std::uint32_t secondsOf(const ZipEntry& entry) {
-    const std::optional<std::uint64_t> time = modificationTimeOf(entry);
+// A file time in seconds since 1970 (the FileInfo record's unit), 0 for
+// none.
+std::uint32_t secondsOf(const std::optional<std::uint64_t>& time) {
     return time && *time >= io::kFileTimeOf1970 ? io::fileTimeToSeconds(*time) : 0;
 }
 
@@ -274,7 +274,7 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
             file.name = entry.name;
             file.packedSize = entry.compressedSize;
             file.expandedSize = entry.uncompressedSize;
-            file.modified = secondsOf(entry);
+            file.modified = secondsOf(modificationTimeOf(entry));
             file.entryName = entry.name;
             file.method = entry.method;
             file.methodName = format::zip::methodName(entry.method);
@@ -461,7 +461,7 @@ void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stre
     info.name = resolveOutputName(entry.name);
     info.packedSize = entry.compressedSize;
     info.expandedSize = entry.uncompressedSize;
-    info.modified = secondsOf(entry);
+    info.modified = secondsOf(modified);
     info.entryName = entry.name;
     info.method = entry.method;
     info.methodName = format::zip::methodName(entry.method);
