@@ -328,18 +328,12 @@ class ExtractionTest(u.WorkFolderCase):
 
     def encrypted_archive_refusing(self, wrong, options):
         """A small encrypted archive whose first entry's check byte tells the
-        wrong password apart: with probability 1/256 a random encryption
-        header lets a wrong password pass its check (the CRC-32 then fails
-        instead), so the archive is made again until Python's zipfile, which
-        tests the same byte, refuses the password."""
+        wrong password apart, made again until it does."""
         for _ in range(20):
             if os.path.exists(self.archive_path()):
                 os.remove(self.archive_path())
             self.small_archive(options, password="right")
-            try:
-                with zipfile.ZipFile(self.archive_path()) as z:
-                    z.open("first.txt", pwd=wrong.encode()).close()
-            except RuntimeError:
+            if s.check_byte_refuses(self.archive_path(), wrong):
                 return self.archive_path()
         self.fail("no archive refused the wrong password")
 

@@ -56,41 +56,6 @@ def manifest(archive):
     return u.manifest_rows(OPTIONS.corpus, archive)
 
 
-CRC_TABLE = []
-for _n in range(256):
-    _c = _n
-    for _ in range(8):
-        _c = (_c >> 1) ^ 0xEDB88320 if _c & 1 else _c >> 1
-    CRC_TABLE.append(_c)
-
-
-class TraditionalCipher:
-    """The traditional Zip encryption (APPNOTE 6.1), to encrypt test data."""
-
-    def __init__(self, password):
-        self.keys = [0x12345678, 0x23456789, 0x34567890]
-        for c in password:
-            self.update(c)
-
-    @staticmethod
-    def crc(value, byte):
-        return (value >> 8) ^ CRC_TABLE[(value ^ byte) & 0xFF]
-
-    def update(self, byte):
-        k = self.keys
-        k[0] = self.crc(k[0], byte)
-        k[1] = ((k[1] + (k[0] & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
-        k[2] = self.crc(k[2], k[1] >> 24)
-
-    def encrypt(self, data):
-        out = bytearray()
-        for p in data:
-            temp = (self.keys[2] | 2) & 0xFFFF
-            out.append(p ^ (((temp * (temp ^ 1)) >> 8) & 0xFF))
-            self.update(p)
-        return bytes(out)
-
-
 def encrypt_archive(data, password, rng):
     """The archive with every file entry encrypted: a 12-byte encryption
     header (ending in the CRC-32's high byte) before each entry's data, flag
@@ -106,7 +71,7 @@ def encrypt_archive(data, password, rng):
         flags, = struct.unpack_from("<H", header, 6)
         struct.pack_into("<H", header, 6, flags | 1)
         struct.pack_into("<I", header, 18, entry["compressed"] + 12)
-        cipher = TraditionalCipher(password.encode())
+        cipher = s.TraditionalCipher(password.encode())
         prefix = bytes(rng.randrange(256) for _ in range(11)) + bytes([crc >> 24])
         offset = len(out)
         out += header + cipher.encrypt(prefix + body)

@@ -154,9 +154,9 @@ def linux_only(tools):
         raise s.Skip("the Windows stub's options are checked by the quiet and GUI suites")
 
 
-def console_sfx(tools, options, password=None):
+def console_sfx(tools, options, password=None, refused=None):
     source = s.sample_tree(tools.folder("source"))
-    archive = s.zip_tree(source, tools.path("tree.zip"), password=password)
+    archive = s.zip_tree(source, tools.path("tree.zip"), password=password, refused=refused)
     return source, tools.make_sfx(archive, tools.path("tree.run"), options)
 
 
@@ -185,7 +185,7 @@ def no_destination_dialog(tools):
 
 def no_password_dialog(tools):
     linux_only(tools)
-    _, sfx = console_sfx(tools, ["--no-password-dialog"], password="secret")
+    _, sfx = console_sfx(tools, ["--no-password-dialog"], password="secret", refused="")
     terminal = Terminal(sfx, ["-q"], tools.folder("out"))
     assert terminal.wait() == s.EXIT_FAILURE_SHOWN
     assert b"Enter the password" not in terminal.output, "the password was asked"

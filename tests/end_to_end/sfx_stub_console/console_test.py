@@ -11,9 +11,9 @@ from terminal import Terminal  # noqa: E402
 PASSWORD = "open sesame"
 
 
-def sample_sfx(tools, password=None, options=()):
+def sample_sfx(tools, password=None, options=(), refused=None):
     source = s.sample_tree(tools.folder("source"))
-    archive = s.zip_tree(source, tools.path("tree.zip"), password=password)
+    archive = s.zip_tree(source, tools.path("tree.zip"), password=password, refused=refused)
     return source, tools.make_sfx(archive, tools.path("tree.run"), options)
 
 
@@ -71,7 +71,7 @@ def cancel_during_extraction(tools):
 
 
 def wrong_password(tools):
-    _, sfx = sample_sfx(tools, password=PASSWORD)
+    _, sfx = sample_sfx(tools, password=PASSWORD, refused="not the password")
     out = tools.folder("out")
     terminal = Terminal(sfx, ["-q"], out)
     terminal.expect("Enter the password: ")

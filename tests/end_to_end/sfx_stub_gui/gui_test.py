@@ -12,9 +12,9 @@ import sfx_support as s  # noqa: E402
 PASSWORD = "open sesame"
 
 
-def sample_sfx(tools, password=None, options=()):
+def sample_sfx(tools, password=None, options=(), refused=None):
     source = s.sample_tree(tools.folder("source"))
-    archive = s.zip_tree(source, tools.path("tree.zip"), password=password)
+    archive = s.zip_tree(source, tools.path("tree.zip"), password=password, refused=refused)
     return source, tools.make_sfx(archive, tools.path("tree.exe"), options)
 
 
@@ -144,7 +144,7 @@ def cancel_in_password(tools):
 
 
 def wrong_password(tools):
-    source, sfx = sample_sfx(tools, password=PASSWORD)
+    source, sfx = sample_sfx(tools, password=PASSWORD, refused="not the password")
     with zipfile.ZipFile(tools.path("tree.zip")) as z:
         encrypted = {i.filename for i in z.infolist() if i.flag_bits & 1}
     out = tools.folder("out")
@@ -180,7 +180,8 @@ def wrong_password(tools):
 def failure_after_progress_window(tools):
     """A failure inside the extraction takes the progress window down
     before the message box appears."""
-    _, sfx = sample_sfx(tools, password=PASSWORD, options=["--no-destination-dialog"])
+    _, sfx = sample_sfx(tools, password=PASSWORD, options=["--no-destination-dialog"],
+                        refused="not the password")
     out = tools.folder("out")
     with g.Desktop(tools) as desktop:
         process = desktop.start(sfx, cwd=out)

@@ -145,6 +145,70 @@ class Tools:
 
 # ---------------------------------------------------------------- trees
 
+CRC_TABLE = []
+for _n in range(256):
+    _c = _n
+    for _ in range(8):
+        _c = (_c >> 1) ^ 0xEDB88320 if _c & 1 else _c >> 1
+    CRC_TABLE.append(_c)
+
+
+class TraditionalCipher:
+    """The traditional Zip encryption (APPNOTE 6.1), to encrypt test data
+    and to test a password against an entry's check byte."""
+
+    def __init__(self, password):
+        self.keys = [0x12345678, 0x23456789, 0x34567890]
+        for c in password:
+            self.update(c)
+
+    @staticmethod
+    def crc(value, byte):
+        return (value >> 8) ^ CRC_TABLE[(value ^ byte) & 0xFF]
+
+    def update(self, byte):
+        k = self.keys
+        k[0] = self.crc(k[0], byte)
+        k[1] = ((k[1] + (k[0] & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
+        k[2] = self.crc(k[2], k[1] >> 24)
+
+    def key_byte(self):
+        temp = (self.keys[2] | 2) & 0xFFFF
+        return ((temp * (temp ^ 1)) >> 8) & 0xFF
+
+    def encrypt(self, data):
+        out = bytearray()
+        for p in data:
+            out.append(p ^ self.key_byte())
+            self.update(p)
+        return bytes(out)
+
+    def decrypt(self, data):
+        out = bytearray()
+        for c in data:
+            p = c ^ self.key_byte()
+            out.append(p)
+            self.update(p)
+        return bytes(out)
+
+
+def check_byte_refuses(archive, password):
+    """Whether the first encrypted file entry's check byte (the last of its
+    12-byte encryption header: the CRC-32's high byte, or the DOS time's
+    when bit 3 is set) tells password apart.  A random header lets a wrong
+    password pass with probability 1/256; the CRC-32 fails then instead."""
+    with open(archive, "rb") as f:
+        data = f.read()
+    with zipfile.ZipFile(archive) as z:
+        entry = next(i for i in z.infolist() if i.flag_bits & 1 and not i.is_dir())
+    local = entry.header_offset
+    time, = struct.unpack_from("<H", data, local + 10)
+    names, extra = struct.unpack_from("<HH", data, local + 26)
+    header = TraditionalCipher(password.encode()).decrypt(data[local + 30 + names + extra:][:12])
+    expected = time >> 8 if entry.flag_bits & 8 else entry.CRC >> 24
+    return header[11] != expected
+
+
 def sample_tree(root):
     """A tree with nested folders, an empty folder, empty files, text that
     deflates well and random bytes that do not."""
@@ -168,14 +232,21 @@ def sample_tree(root):
     return root
 
 
-def zip_tree(root, archive, stored=("data/stored.bin", "readme.txt"), password=None):
+def zip_tree(root, archive, stored=("data/stored.bin", "readme.txt"), password=None, refused=None):
     """Zips root: folder entries, stored entries for the names in stored,
-    deflated ones for the rest (7z when a password is asked for)."""
+    deflated ones for the rest (7z when a password is asked for; made
+    again until the first entry's check byte refuses the password refused,
+    when one is given)."""
     if password is not None:
-        result = subprocess.run(["7z", "a", "-tzip", "-mem=ZipCrypto", "-p" + password, archive, "."],
-                                cwd=root, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        assert result.returncode == 0, result.stderr
-        return archive
+        for _ in range(20):
+            if os.path.exists(archive):
+                os.remove(archive)
+            result = subprocess.run(["7z", "a", "-tzip", "-mem=ZipCrypto", "-p" + password, archive, "."],
+                                    cwd=root, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            assert result.returncode == 0, result.stderr
+            if refused is None or check_byte_refuses(archive, refused):
+                return archive
+        raise AssertionError("no archive refused the password %r" % refused)
     with zipfile.ZipFile(archive, "w") as z:
         for folder, subfolders, names in os.walk(root):
             subfolders.sort()
