@@ -263,7 +263,30 @@ void FormatReader::createOutputFolder(std::string& name, std::uint32_t attempts)
 namespace morva5 {
 
 void FormatReader::setOutputPermissions(io::File& file, std::uint32_t mode) {
-    file.setPermissions(mode & ~io::platform::creationMask());
+    file.setPermissions(outputPermissions(mode));
+}
+
+std::uint32_t FormatReader::outputPermissions(std::uint32_t mode) const {
+    return mode & ~io::platform::creationMask();
+}
+
+bool FormatReader::deleteOutputFile(io::File& file) {
+    std::vector<std::string> components;
+    if (file.madeInHeldFolder() && componentsBelowDestination(file.name(), components)) {
+        components.pop_back();
+        try {
+            bool renamed = false;
+            file.setHeldFolder(folders().folder(components, renamed));
+        } catch (const un::exception&) {
+            // Its folder is gone or replaced: nothing of it is reached.
+            try {
+                file.close();
+            } catch (const un::exception&) {
+            }
+            return false;
+        }
+    }
+    return file.unlink(false);
 }
 
 void FormatReader::deferFolderPermissions(const std::string& path, std::uint32_t mode) {

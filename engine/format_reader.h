@@ -71,6 +71,13 @@ public:
     // Gives an open file just written the permission bits its archive
     // stored (read, write, execute; less the process's creation mask).
     void setOutputPermissions(io::File& file, std::uint32_t mode);
+    // Those bits, for a file that another thread stamps.
+    std::uint32_t outputPermissions(std::uint32_t mode) const;
+    // Deletes a file this pass made whose folder may have been let go since
+    // (a file handed to another thread): the folder is held again, reached
+    // link by link refused, and the file deleted in it.  False when it
+    // cannot be deleted.
+    bool deleteOutputFile(io::File& file);
     // The same for a folder, done by finishOutput: a folder without write
     // permission must not keep its own entries out.
     void deferFolderPermissions(const std::string& path, std::uint32_t mode);

@@ -62,6 +62,11 @@ public:
     bool setPermissions(std::uint32_t mode);
 
     bool isOpen() const { return handle_ != platform::kNoHandle; }
+    // Whether the file was made in a held folder, and is deleted through it.
+    bool madeInHeldFolder() const { return folder_ != platform::kNoHandle; }
+    // The held folder to delete the file through from now on: the one it
+    // was made in, held again after the first hold was let go.
+    void setHeldFolder(platform::Handle folder) { folder_ = folder; }
 
 protected:
     // The handle of the open file, or kNoHandle when closed.

@@ -1,14 +1,15 @@
 // morva5::EntryPool: worker threads that decode an archive's entries ahead
 // of the thread that extracts them, in directory order, into memory.
 //
-// Rules of the pool (its workers and the writer of a large entry's
-// PipelinedOutput, zip/pipelined_output.h, are the only threads of an
-// extraction besides the committing thread):
+// Rules of the pool (its workers, the FileWriter of zip/file_writer.h and
+// the writer of a large entry's PipelinedOutput, zip/pipelined_output.h,
+// are the only threads of an extraction besides the committing thread):
 //
 // - The committing thread is the thread that runs the reader's decode.  It
 //   alone raises events, reads and writes the unpacker's records, resolves
-//   names, creates, writes, stamps and closes files.  It takes the entries'
-//   results in directory order with take().
+//   names and creates files; it writes, stamps and closes them too, but for
+//   those it hands to the FileWriter.  It takes the entries' results in
+//   directory order with take().
 // - A worker runs the work function on one entry at a time: the function
 //   may read the archive file (by position, through its own input), the
 //   password and the entries' descriptions, and decode into the result it

@@ -24,6 +24,7 @@
 #include "zip/encryption_header.h"
 #include "zip/entry_name.h"
 #include "zip/extra_field.h"
+#include "zip/file_writer.h"
 #include "zip/fat_time.h"
 #include "zip/little_endian.h"
 #include "zip/method_dispatcher.h"
@@ -388,11 +389,22 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File& archiveFile
         const std::vector<ZipEntry> entries = validateEntries(input);
         threads_ = unpacker().jobs() != 0 ? unpacker().jobs() : std::min(io::processorCount(), kDefaultJobLimit);
         const std::unique_ptr<EntryPool> pool = makePool(entries, archiveFile);
+        const std::unique_ptr<FileWriter> writer =
+            pool ? std::make_unique<FileWriter>(kWriterByteBudget, kWriterFileBudget) : nullptr;
         try {
-            for (std::size_t i = 0; i < entries.size(); ++i) extractEntry(input, entries[i], i, pool.get());
+            for (std::size_t i = 0; i < entries.size(); ++i) extractEntry(input, entries[i], i, pool.get(), writer.get());
+            if (writer) settleWriter(*writer, nullptr);
         } catch (...) {
+            // A file handed to the writer before may have failed meanwhile:
+            // that failure came first, and is the one raised.
+            std::exception_ptr failure = std::current_exception();
+            try {
+                if (writer) settleWriter(*writer, nullptr);
+            } catch (...) {
+                failure = std::current_exception();
+            }
             abandonOutput();
-            throw;
+            std::rethrow_exception(failure);
         }
         finishOutput();
         unpacker().file().reset();
@@ -401,11 +413,12 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File& archiveFile
     events.decodeFinished.notify();
 }
 
-void ZipReader::extractEntry(stream::RandomInput& input, const ZipEntry& entry, std::size_t index, EntryPool* pool) {
+void ZipReader::extractEntry(stream::RandomInput& input, const ZipEntry& entry, std::size_t index, EntryPool* pool,
+                             FileWriter* writer) {
     if (pool && pool->handles(index)) {
         DecodedEntry decoded = pool->take(index);
         if (decoded.beforeOutput) std::rethrow_exception(decoded.beforeOutput);
-        extractFile(entry, [&](stream::Output& output) { replayEntry(decoded, output, entry); });
+        extractDecoded(entry, decoded, *writer);
         return;
     }
     format::zip::LocalHeader localHeader;
@@ -413,7 +426,7 @@ void ZipReader::extractEntry(stream::RandomInput& input, const ZipEntry& entry, 
     if (isFolderName(entry.name)) {
         extractFolder(entry);
     } else {
-        extractFile(entry, [&](stream::Output& output) { decodeEntry(input, output, entry, localHeader); });
+        extractFile(entry, [&](stream::Output& output) { decodeEntry(input, output, entry, localHeader); }, writer);
     }
 }
 
@@ -453,11 +466,30 @@ void ZipReader::extractFolder(const ZipEntry& entry) {
 // file, then it is closed; a failure up to and including the close counts
 // as a failure of the file, which the removePartialOutput listeners may
 // let stay or have deleted.
-void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stream::Output&)>& fill) {
-    Events& events = unpacker().events();
-    FileInfo& info = unpacker().file();
-
+void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stream::Output&)>& fill,
+                            FileWriter* writer) {
     const std::optional<std::uint64_t> modified = modificationTimeOf(entry);
+    if (!startFile(entry, modified)) return;
+    std::string path = unpacker().file().name;
+    io::File file;
+    createOutputFile(file, path, kCreateAttempts);
+    try {
+        stream::FileOutput output(&file);
+        fill(output);
+        // Through the open file: by name it could reach another file now.
+        if (modified) file.setModificationFileTime(*modified);
+        if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
+            setOutputPermissions(file, *permissions);
+        file.close();
+    } catch (...) {
+        abandonFile(file, writer);
+        throw;
+    }
+    finishFile(entry);
+}
+
+bool ZipReader::startFile(const ZipEntry& entry, const std::optional<std::uint64_t>& modified) {
+    FileInfo& info = unpacker().file();
     info.name = resolveOutputName(entry.name);
     info.packedSize = entry.compressedSize;
     info.expandedSize = entry.uncompressedSize;
@@ -471,35 +503,95 @@ void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stre
     if (info.name.empty()) {
         throw vellox5::exception::Output("cannot create an output file in morva5::FormatReader::createOutputFile()");
     }
-    if (!events.fileStarting.ask(offsetForEvents(entry.localHeaderOffset))) {
-        expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
-        if (!askProgress(unpacker(), expandedSoFar_)) throw vellox5::exception::Evacuation("");
-        return;
-    }
+    if (unpacker().events().fileStarting.ask(offsetForEvents(entry.localHeaderOffset))) return true;
+    expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
+    if (!askProgress(unpacker(), expandedSoFar_)) throw vellox5::exception::Evacuation("");
+    return false;
+}
 
-    std::string path = info.name;
-    io::File file;
-    createOutputFile(file, path, kCreateAttempts);
+void ZipReader::finishFile(const ZipEntry& entry) {
+    expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
+    unpacker().events().fileFinished.notify();
+    unpacker().file().reset();
+}
+
+void ZipReader::abandonFile(io::File& file, FileWriter* writer) {
+    if (writer) settleWriter(*writer, &file);
     try {
-        stream::FileOutput output(&file);
-        fill(output);
-        // Through the open file: by name it could reach another file now.
-        if (modified) file.setModificationFileTime(*modified);
-        if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
-            setOutputPermissions(file, *permissions);
         file.close();
     } catch (...) {
-        try {
-            file.close();
-        } catch (...) {
+    }
+    if (unpacker().events().removePartialOutput.ask()) file.unlink(false);
+}
+
+// Format notes: the progress queries come first, where the entry's
+// decoding raised them.  When each was answered true and the entry decoded
+// whole, its file goes to the writer with its bytes, time and permissions,
+// and counts as finished.  A cancel or a failure is written here, after the
+// writer has written the entries before it, so that it leaves what the
+// entry's decoding on this thread leaves: the bytes up to the report whose
+// answer abandoned the entry (its final report then follows), or those
+// before the failure.
+void ZipReader::extractDecoded(const ZipEntry& entry, DecodedEntry& decoded, FileWriter& writer) {
+    const std::optional<std::uint64_t> modified = modificationTimeOf(entry);
+    if (!startFile(entry, modified)) return;
+    std::string path = unpacker().file().name;
+    auto file = std::make_unique<io::File>();
+    createOutputFile(*file, path, kCreateAttempts);
+
+    const std::optional<std::uint64_t> cancelledAt = askDecodedProgress(decoded);
+    if (!cancelledAt && !decoded.failure) {
+        const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry);
+        HandedFile handed{std::move(file), std::move(decoded.bytes), modified,
+                          permissions ? std::optional<std::uint32_t>(outputPermissions(*permissions)) : std::nullopt,
+                          unpacker().file()};
+        if (!writer.hand(std::move(handed))) settleWriter(writer, nullptr);
+        finishFile(entry);
+        return;
+    }
+    settleWriter(writer, file.get());
+    try {
+        const std::vector<std::uint8_t>& bytes = decoded.bytes;
+        const std::uint64_t end = std::min<std::uint64_t>(cancelledAt.value_or(bytes.size()), bytes.size());
+        for (std::uint64_t written = 0; written < end;) {
+            const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - written, 1u << 20));
+            file->write(bytes.data() + written, length);
+            written += length;
         }
-        if (events.removePartialOutput.ask()) file.unlink(false);
+        if (cancelledAt) {
+            askProgress(unpacker(), expandedSoFar_ + *cancelledAt);
+            throw vellox5::exception::Evacuation("");
+        }
+        std::rethrow_exception(decoded.failure);
+    } catch (...) {
+        abandonFile(*file, &writer);
         throw;
     }
-    expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
+}
 
-    events.fileFinished.notify();
-    info.reset();
+std::optional<std::uint64_t> ZipReader::askDecodedProgress(const DecodedEntry& decoded) {
+    const std::vector<std::uint64_t>& reports = decoded.progress;
+    for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
+        if (!askProgress(unpacker(), expandedSoFar_ + reports[i])) return reports[i];
+    }
+    if (!reports.empty()) askProgress(unpacker(), expandedSoFar_ + reports.back());
+    return std::nullopt;
+}
+
+// Format notes: the failing file was written up to its failure, like a
+// file that fails on this thread, and the listeners decide about it in the
+// same way; the files handed over after it were never written, and current
+// (the file of the entry in hand) holds nothing yet: they are deleted, as
+// entries after a failure make no files.
+void ZipReader::settleWriter(FileWriter& writer, io::File* current) {
+    WriterFailure failure = writer.settle();
+    if (!failure.exception) return;
+    if (current) current->unlink(false);
+    for (std::size_t i = 1; i < failure.files.size(); ++i) deleteOutputFile(*failure.files[i].file);
+    HandedFile& failing = failure.files.front();
+    unpacker().file() = failing.description;
+    if (unpacker().events().removePartialOutput.ask()) deleteOutputFile(*failing.file);
+    std::rethrow_exception(failure.exception);
 }
 
 void ZipReader::decodeEntry(stream::Input& input, stream::Output& output, const ZipEntry& entry,
@@ -511,38 +603,6 @@ void ZipReader::decodeEntry(stream::Input& input, stream::Output& output, const 
     PipelinedOutput pipelined(&output);
     decodeData(input, pipelined, entry, localHeader, expandedSoFar_, nullptr);
     pipelined.flush();
-}
-
-// Format notes: the queries come where the entry's own decoding raised
-// them, with the bytes written up to that point, so that a Cancel leaves
-// the partial file it would have left; the final report (the progress
-// output's last, whose answer counts no more) follows the last byte, or
-// the report whose answer abandoned the entry.
-void ZipReader::replayEntry(DecodedEntry& decoded, stream::Output& output, const ZipEntry&) {
-    constexpr std::uint64_t kBlock = 1u << 20;
-    const std::vector<std::uint8_t>& bytes = decoded.bytes;
-    std::uint64_t written = 0;
-    auto writeUpTo = [&](std::uint64_t end) {
-        end = std::min<std::uint64_t>(end, bytes.size());
-        while (written < end) {
-            const auto length = static_cast<std::uint32_t>(std::min(end - written, kBlock));
-            output.write(bytes.data() + written, length);
-            written += length;
-        }
-    };
-    const std::vector<std::uint64_t>& reports = decoded.progress;
-    for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
-        writeUpTo(reports[i]);
-        if (!askProgress(unpacker(), expandedSoFar_ + reports[i])) {
-            // Where the decoding was abandoned, its progress output made its
-            // final report on the way out.
-            askProgress(unpacker(), expandedSoFar_ + reports[i]);
-            throw vellox5::exception::Evacuation("");
-        }
-    }
-    writeUpTo(bytes.size());
-    if (!reports.empty()) askProgress(unpacker(), expandedSoFar_ + reports.back());
-    if (decoded.failure) std::rethrow_exception(decoded.failure);
 }
 
 namespace {

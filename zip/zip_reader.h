@@ -28,6 +28,7 @@
 #include "zip/central_header.h"
 #include "zip/end_header.h"
 #include "zip/entry_pool.h"
+#include "zip/file_writer.h"
 #include "zip/pipelined_output.h"
 #include "zip/local_header.h"
 #include "zip/zip64_end_header.h"
@@ -88,6 +89,10 @@ public:
     static constexpr std::uint64_t kPooledEntryLimit = 4u << 20;
     static constexpr std::uint64_t kPoolByteBudget = 16u << 20;
     static constexpr std::size_t kPoolEntryBudget = 256;
+    // The files the writer may have handed over and not yet closed: their
+    // bytes and their number (each an open handle).
+    static constexpr std::uint64_t kWriterByteBudget = 4u << 20;
+    static constexpr std::size_t kWriterFileBudget = 64;
     // Threads that decode when the number is left to the reader: one for
     // every processor, but no more than this.  Beyond it the one thread that
     // writes the files is the limit, and more workers only cost processor
@@ -133,21 +138,43 @@ private:
     // offset, or at its offset alone, leaving the input at the entry's data.
     void locateLocalHeader(stream::RandomInput& input, const ZipEntry& entry,
                            format::zip::LocalHeader& localHeader) const;
-    // Extracts one entry, from what the pool decoded when it handles it.
-    void extractEntry(stream::RandomInput& input, const ZipEntry& entry, std::size_t index, EntryPool* pool);
+    // Extracts one entry, from what the pool decoded when it handles it
+    // (its file then goes to the writer).
+    void extractEntry(stream::RandomInput& input, const ZipEntry& entry, std::size_t index, EntryPool* pool,
+                      FileWriter* writer);
     void extractFolder(const ZipEntry& entry);
     // Writes one file entry: its name resolved and told, the file created,
     // filled by fill (which raises the entry's progress queries), closed,
     // stamped.  A failure deletes the partial file when the listeners agree.
-    void extractFile(const ZipEntry& entry, const std::function<void(stream::Output&)>& fill);
+    void extractFile(const ZipEntry& entry, const std::function<void(stream::Output&)>& fill, FileWriter* writer);
+    // The same for an entry a worker decoded: the progress queries it
+    // reported, then the file handed to the writer; a cancel or a failure is
+    // written on this thread.
+    void extractDecoded(const ZipEntry& entry, DecodedEntry& decoded, FileWriter& writer);
+    // A file entry's start: its description in the unpacker's FileInfo and
+    // fileStarting asked; false when a listener skips the entry (it then
+    // counts as done).
+    bool startFile(const ZipEntry& entry, const std::optional<std::uint64_t>& modified);
+    // A file entry's end: counted, told, its description cleared.
+    void finishFile(const ZipEntry& entry);
+    // A file that failed: closed, then deleted when the listeners agree.
+    // The writer, when there is one, settles first: a failure of a file
+    // handed to it came first, and is raised instead (this file deleted).
+    void abandonFile(io::File& file, FileWriter* writer);
+    // Asks the progress queries a worker's decoding reported, where it
+    // reported them, the final report last; the position whose answer
+    // abandoned the entry, or nothing.
+    std::optional<std::uint64_t> askDecodedProgress(const DecodedEntry& decoded);
+    // Waits for the writer to close every file handed to it; when it
+    // stopped at a failure, raises that failure as its entry's, deleting
+    // the files it left unwritten and current, a file made for the entry in
+    // hand (or none).
+    void settleWriter(FileWriter& writer, io::File* current);
     // Fills a file from the entry's data on the committing thread; the
     // bytes of an entry larger than a block are written to the file by a
     // second thread when threads_ allows.
     void decodeEntry(stream::Input& input, stream::Output& output, const ZipEntry& entry,
                      const format::zip::LocalHeader& localHeader);
-    // Fills a file from what a worker decoded, raising the progress queries
-    // the entry's decoding reported, where it reported them.
-    void replayEntry(DecodedEntry& decoded, stream::Output& output, const ZipEntry& entry);
     // Runs the entry's data through the decoder of its method into output,
     // deciphering it first when it is encrypted; checks its size and CRC-32.
     // Progress counts on from base and goes to the unpacker's progress

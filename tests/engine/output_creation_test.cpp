@@ -431,6 +431,37 @@ TEST_F(OutputCreation, FolderLetGoOfAndSwappedForALinkIsRefused) {
 }
 #endif
 
+// A file handed to another thread may outlive the hold on its folder: it
+// is deleted through that folder held again, never through a link put in
+// its place.
+TEST_F(OutputCreation, FileWhoseFolderWasLetGoOfIsDeletedInItHeldAgain) {
+    std::string path = reader.resolveOutputName("a/b/late.txt");
+    io::File file;
+    reader.createOutputFile(file, path, 256);
+    file.close();
+    for (std::size_t i = 0; i <= morva5::OutputFolders::kHeld; ++i) extractFile("f" + std::to_string(i) + "/x", "x");
+    EXPECT_TRUE(reader.deleteOutputFile(file));
+    EXPECT_FALSE(io::Path::exists(under("a|b|late.txt")));
+    EXPECT_TRUE(io::Path::exists(under("a|b")));
+}
+
+#ifndef _WIN32
+TEST_F(OutputCreation, FileWhoseFolderWasLetGoOfAndSwappedForALinkStays) {
+    io::test::TemporaryFolder outside;
+    std::string path = reader.resolveOutputName("a/late.txt");
+    io::File file;
+    reader.createOutputFile(file, path, 256);
+    file.close();
+    for (std::size_t i = 0; i <= morva5::OutputFolders::kHeld; ++i) extractFile("f" + std::to_string(i) + "/x", "x");
+    ASSERT_EQ(std::rename(under("a").c_str(), under("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.path().c_str(), under("a").c_str()), 0);
+    outside.writeFile(outside / "late.txt", "outside");
+    EXPECT_FALSE(reader.deleteOutputFile(file));
+    EXPECT_EQ(outside.readFile(outside / "late.txt"), "outside");
+    EXPECT_TRUE(io::Path::exists(under("moved|late.txt")));
+}
+#endif
+
 TEST_F(OutputCreation, FileWithZeroAttemptsFailsAndCreatesNothing) {
     std::string path = reader.resolveOutputName("x.txt");
     io::File file;

@@ -2,6 +2,12 @@
 // over archives built in memory.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -1022,10 +1028,36 @@ struct Outcome {
     std::vector<std::string> events;
     std::map<std::string, std::string> contents;
     std::string failure;
+    std::string failedEntry;  // what a front end adds to the failure's message
 };
 
+#ifndef _WIN32
+// A limit on the size of every file this process writes, as a quota sets
+// one: a write beyond it fails (EFBIG; the signal that would come with it
+// is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit lower = before_;
+        lower.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit before_{};
+    void (*signal_)(int);
+};
+#endif
+
+// fileSizeLimit: 0, or the most any output file may hold (POSIX only).
 Outcome extractWithJobs(const Archive& archive, unsigned jobs, const std::string& password,
-                        const std::map<std::string, std::function<bool(std::uint32_t)>>& answers) {
+                        const std::map<std::string, std::function<bool(std::uint32_t)>>& answers,
+                        [[maybe_unused]] std::uint64_t fileSizeLimit = 0) {
     TemporaryFolder folder;
     const fs::path path = folder.path() / "archive.zip";
     std::ofstream(path, std::ios::binary)
@@ -1047,16 +1079,25 @@ Outcome extractWithJobs(const Archive& archive, unsigned jobs, const std::string
     stream::RandomBufferedInput input(&inner, 65536);
     morva5::ZipReader reader(unpacker, 0);
     Outcome outcome;
-    outcome.failure = failureOf([&] {
-        reader.scan(input, file);
-        reader.decode(input, file);
-    });
+    {
+#ifndef _WIN32
+        std::optional<FileSizeLimit> limit;
+        if (fileSizeLimit != 0) limit.emplace(fileSizeLimit);
+#endif
+        outcome.failure = failureOf([&] {
+            reader.scan(input, file);
+            reader.decode(input, file);
+        });
+    }
+    outcome.failedEntry = unpacker.file().description();
     file.close();
     outcome.events = recorder.events;
-    for (auto& event : outcome.events) {
-        // Output paths differ by the folder only.
-        for (std::size_t at; (at = event.find(out.string())) != std::string::npos;) event.replace(at, out.string().size(), "OUT");
-    }
+    // Output paths differ by the folder only.
+    const auto withoutFolder = [&out](std::string& text) {
+        for (std::size_t at; (at = text.find(out.string())) != std::string::npos;) text.replace(at, out.string().size(), "OUT");
+    };
+    for (auto& event : outcome.events) withoutFolder(event);
+    withoutFolder(outcome.failure);
     for (const auto& item : fs::recursive_directory_iterator(out)) {
         const std::string name = item.path().lexically_relative(out).generic_string();
         if (item.is_directory()) {
@@ -1067,6 +1108,20 @@ Outcome extractWithJobs(const Archive& archive, unsigned jobs, const std::string
         }
     }
     return outcome;
+}
+
+// The names whose contents differ between two outcomes, or that only one
+// has: a short message where the whole contents would be megabytes.
+std::string differingFiles(const Outcome& a, const Outcome& b) {
+    std::string names;
+    for (const auto& [name, content] : a.contents) {
+        const auto other = b.contents.find(name);
+        if (other == b.contents.end() || other->second != content) names += " " + name;
+    }
+    for (const auto& [name, content] : b.contents) {
+        if (a.contents.count(name) == 0) names += " " + name;
+    }
+    return names;
 }
 
 // Entries of many sizes: tiny, around the progress granule and the 64 KiB
@@ -1102,7 +1157,8 @@ TEST_P(DecodingAhead, GivesWhatOneThreadGives) {
     const Outcome alone = extractWithJobs(archive, 1, c.password, c.answers());
     const Outcome ahead = extractWithJobs(archive, 6, c.password, c.answers());
     EXPECT_EQ(ahead.failure, alone.failure);
-    EXPECT_EQ(ahead.contents, alone.contents);
+    EXPECT_EQ(ahead.failedEntry, alone.failedEntry);
+    EXPECT_EQ(differingFiles(ahead, alone), "");
     // The first event that differs, with its place, rather than both logs.
     const auto differs = std::mismatch(alone.events.begin(), alone.events.end(), ahead.events.begin(), ahead.events.end());
     if (differs.first != alone.events.end() || differs.second != ahead.events.end()) {
@@ -1185,6 +1241,35 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "wrong", [] { return Answers{}; }}),
     [](const ::testing::TestParamInfo<AheadCase>& info) { return info.param.name; });
+
+#ifndef _WIN32
+// A file that cannot be written whole (a full disk, a quota) fails when the
+// writer thread writes it, after later entries were handed over: the run
+// still ends with that entry's failure, its partial file kept or deleted as
+// the listener says, and no file of a later entry.  (The events differ: the
+// later entries were started before the failure was known.)
+TEST(DecodingAheadWriteFailure, LeavesWhatOneThreadLeaves) {
+    const Archive archive = manyEntries().build();
+    // d/f29, of 81,577 bytes, is the first entry larger than the limit.
+    constexpr std::uint64_t kLimit = 80000;
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "partial file kept" : "partial file deleted");
+        const auto answers = [kept] {
+            return kept ? Answers{{"removePartialOutput", [](std::uint32_t) { return false; }}} : Answers{};
+        };
+        const Outcome alone = extractWithJobs(archive, 1, "", answers(), kLimit);
+        const Outcome ahead = extractWithJobs(archive, 6, "", answers(), kLimit);
+        EXPECT_EQ(alone.failure, "I/O: io::File::write() cannot write to OUT/d/f29");
+        EXPECT_EQ(ahead.failure, alone.failure);
+        EXPECT_EQ(ahead.failedEntry, "entry d/f29, method 8 (deflated)");
+        EXPECT_EQ(ahead.failedEntry, alone.failedEntry);
+        EXPECT_EQ(differingFiles(ahead, alone), "");
+        EXPECT_EQ(alone.contents.count("d/f28"), 1u);
+        EXPECT_EQ(alone.contents.count("d/f29"), kept ? 1u : 0u);
+        EXPECT_EQ(alone.contents.count("d/s30"), 0u);
+    }
+}
+#endif
 
 // A directory far longer than the 64 KiB buffer: headers straddle its
 // edges, and their signatures still read whole.
