@@ -94,11 +94,11 @@ public:
     static constexpr std::uint64_t kWriterByteBudget = 4u << 20;
     static constexpr std::size_t kWriterFileBudget = 64;
     // Threads that decode when the number is left to the reader: one for
-    // every processor, but no more than this.  Beyond it the one thread that
-    // writes the files is the limit, and more workers only cost processor
-    // time (measured on 15 processors: 2-4 threads 0.47-0.52 s for the
-    // mixed benchmark tree, 8 threads 0.51 s, 15 threads 0.53 s and a
-    // quarter more processor time).
+    // every processor, but no more than this.  Beyond it the committing
+    // thread, which creates every file, is the limit, and more workers only
+    // cost processor time and memory (measured on 15 processors, the mixed
+    // benchmark tree with sfx-unpack --jobs N: 2 threads 0.35 s, 3 0.31 s,
+    // 4 0.29 s, 6 0.34 s, 8 0.37 s with 4 MiB more peak memory).
     static constexpr unsigned kDefaultJobLimit = 4;
 
     ZipReader(Unpacker& unpacker, std::uint32_t startOffset);
