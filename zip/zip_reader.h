@@ -85,9 +85,12 @@ public:
     static constexpr std::uint32_t kDirectorySearchLimit = 16u << 20;
     // Decoding ahead: entries up to this size are decoded into memory by
     // the workers, larger ones by the committing thread itself; at most
-    // this many bytes and entries are in flight.
+    // this many bytes and entries are in flight.  (With the writer thread a
+    // 16 MiB budget bought no speed: the mixed benchmark tree took 0.30 s
+    // natively either way, and under Wine 3.1 s against 2.85 s with 8 MiB,
+    // with 4-6 MiB more peak memory.)
     static constexpr std::uint64_t kPooledEntryLimit = 4u << 20;
-    static constexpr std::uint64_t kPoolByteBudget = 16u << 20;
+    static constexpr std::uint64_t kPoolByteBudget = 8u << 20;
     static constexpr std::size_t kPoolEntryBudget = 256;
     // The files the writer may have handed over and not yet closed: their
     // bytes and their number (each an open handle).
