@@ -68,16 +68,17 @@ public:
     // with every missing folder above it; name then holds the path created.
     void createOutputFolder(std::string& name, std::uint32_t attempts);
 
-    // Gives an open file just written the permission bits its archive
-    // stored (read, write, execute; less the process's creation mask).
-    void setOutputPermissions(io::File& file, std::uint32_t mode);
-    // Those bits, for a file that another thread stamps.
-    std::uint32_t outputPermissions(std::uint32_t mode) const;
     // Deletes a file this pass made whose folder may have been let go since
     // (a file handed to another thread): the folder is held again, reached
     // link by link refused, and the file deleted in it.  False when it
     // cannot be deleted.
     bool deleteOutputFile(io::File& file);
+
+    // The permission bits to give an output file whose archive stored mode
+    // (read, write, execute; less the process's creation mask).
+    std::uint32_t outputPermissions(std::uint32_t mode) const;
+    // Gives an open file just written those bits.
+    void setOutputPermissions(io::File& file, std::uint32_t mode);
     // The same for a folder, done by finishOutput: a folder without write
     // permission must not keep its own entries out.
     void deferFolderPermissions(const std::string& path, std::uint32_t mode);

@@ -469,26 +469,24 @@ void ZipReader::extractFolder(const ZipEntry& entry) {
 void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stream::Output&)>& fill,
                             FileWriter* writer) {
     const std::optional<std::uint64_t> modified = modificationTimeOf(entry);
-    if (!startFile(entry, modified)) return;
-    std::string path = unpacker().file().name;
-    io::File file;
-    createOutputFile(file, path, kCreateAttempts);
+    const std::unique_ptr<io::File> file = startFile(entry, modified);
+    if (!file) return;
     try {
-        stream::FileOutput output(&file);
+        stream::FileOutput output(file.get());
         fill(output);
         // Through the open file: by name it could reach another file now.
-        if (modified) file.setModificationFileTime(*modified);
+        if (modified) file->setModificationFileTime(*modified);
         if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
-            setOutputPermissions(file, *permissions);
-        file.close();
+            setOutputPermissions(*file, *permissions);
+        file->close();
     } catch (...) {
-        abandonFile(file, writer);
+        abandonFile(*file, writer);
         throw;
     }
     finishFile(entry);
 }
 
-bool ZipReader::startFile(const ZipEntry& entry, const std::optional<std::uint64_t>& modified) {
+std::unique_ptr<io::File> ZipReader::startFile(const ZipEntry& entry, const std::optional<std::uint64_t>& modified) {
     FileInfo& info = unpacker().file();
     info.name = resolveOutputName(entry.name);
     info.packedSize = entry.compressedSize;
@@ -503,10 +501,15 @@ bool ZipReader::startFile(const ZipEntry& entry, const std::optional<std::uint64
     if (info.name.empty()) {
         throw vellox5::exception::Output("cannot create an output file in morva5::FormatReader::createOutputFile()");
     }
-    if (unpacker().events().fileStarting.ask(offsetForEvents(entry.localHeaderOffset))) return true;
-    expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
-    if (!askProgress(unpacker(), expandedSoFar_)) throw vellox5::exception::Evacuation("");
-    return false;
+    if (!unpacker().events().fileStarting.ask(offsetForEvents(entry.localHeaderOffset))) {
+        expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
+        if (!askProgress(unpacker(), expandedSoFar_)) throw vellox5::exception::Evacuation("");
+        return nullptr;
+    }
+    std::string path = info.name;
+    auto file = std::make_unique<io::File>();
+    createOutputFile(*file, path, kCreateAttempts);
+    return file;
 }
 
 void ZipReader::finishFile(const ZipEntry& entry) {
@@ -534,10 +537,8 @@ void ZipReader::abandonFile(io::File& file, FileWriter* writer) {
 // before the failure.
 void ZipReader::extractDecoded(const ZipEntry& entry, DecodedEntry& decoded, FileWriter& writer) {
     const std::optional<std::uint64_t> modified = modificationTimeOf(entry);
-    if (!startFile(entry, modified)) return;
-    std::string path = unpacker().file().name;
-    auto file = std::make_unique<io::File>();
-    createOutputFile(*file, path, kCreateAttempts);
+    std::unique_ptr<io::File> file = startFile(entry, modified);
+    if (!file) return;
 
     const std::optional<std::uint64_t> cancelledAt = askDecodedProgress(decoded);
     if (!cancelledAt && !decoded.failure) {
@@ -551,13 +552,10 @@ void ZipReader::extractDecoded(const ZipEntry& entry, DecodedEntry& decoded, Fil
     }
     settleWriter(writer, file.get());
     try {
+        // A pooled entry's bytes are at most kPooledEntryLimit.
         const std::vector<std::uint8_t>& bytes = decoded.bytes;
-        const std::uint64_t end = std::min<std::uint64_t>(cancelledAt.value_or(bytes.size()), bytes.size());
-        for (std::uint64_t written = 0; written < end;) {
-            const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - written, 1u << 20));
-            file->write(bytes.data() + written, length);
-            written += length;
-        }
+        file->write(bytes.data(), static_cast<std::uint32_t>(std::min<std::uint64_t>(cancelledAt.value_or(bytes.size()),
+                                                                                     bytes.size())));
         if (cancelledAt) {
             askProgress(unpacker(), expandedSoFar_ + *cancelledAt);
             throw vellox5::exception::Evacuation("");
@@ -581,8 +579,8 @@ std::optional<std::uint64_t> ZipReader::askDecodedProgress(const DecodedEntry& d
 // Format notes: the failing file was written up to its failure, like a
 // file that fails on this thread, and the listeners decide about it in the
 // same way; the files handed over after it were never written, and current
-// (the file of the entry in hand) holds nothing yet: they are deleted, as
-// entries after a failure make no files.
+// (the file of the entry in hand) belongs to an entry after it too: they are
+// deleted, as entries after a failure make no files.
 void ZipReader::settleWriter(FileWriter& writer, io::File* current) {
     WriterFailure failure = writer.settle();
     if (!failure.exception) return;

@@ -154,10 +154,10 @@ private:
     // reported, then the file handed to the writer; a cancel or a failure is
     // written on this thread.
     void extractDecoded(const ZipEntry& entry, DecodedEntry& decoded, FileWriter& writer);
-    // A file entry's start: its description in the unpacker's FileInfo and
-    // fileStarting asked; false when a listener skips the entry (it then
-    // counts as done).
-    bool startFile(const ZipEntry& entry, const std::optional<std::uint64_t>& modified);
+    // A file entry's start: its description in the unpacker's FileInfo,
+    // fileStarting asked, the file created; none when a listener skips the
+    // entry (it then counts as done).
+    std::unique_ptr<io::File> startFile(const ZipEntry& entry, const std::optional<std::uint64_t>& modified);
     // A file entry's end: counted, told, its description cleared.
     void finishFile(const ZipEntry& entry);
     // A file that failed: closed, then deleted when the listeners agree.
