@@ -4,10 +4,9 @@ namespace morva5 {
 
 EntryPool::EntryPool(unsigned workers, std::uint64_t byteBudget, std::size_t entryBudget,
                      std::vector<std::uint64_t> sizes, Work work)
-    : byteBudget_(byteBudget),
-      entryBudget_(entryBudget),
-      sizes_(std::move(sizes)),
+    : sizes_(std::move(sizes)),
       work_(std::move(work)),
+      budget_(byteBudget, entryBudget),
       results_(sizes_.size()) {
     for (unsigned i = 0; i < workers; ++i) workers_.push_back(std::make_unique<io::Thread>([this] { serve(); }));
 }
@@ -21,25 +20,19 @@ EntryPool::~EntryPool() {
     workers_.clear();  // joins them
 }
 
-bool EntryPool::fits(std::uint64_t size) const {
-    return entriesInFlight_ == 0 ||
-           (entriesInFlight_ < entryBudget_ && bytesInFlight_ <= byteBudget_ && size <= byteBudget_ - bytesInFlight_);
-}
-
 void EntryPool::serve() {
     io::Lock lock(mutex_);
     for (;;) {
         while (next_ < sizes_.size() && !handles(next_)) ++next_;
         if (stopping_ || next_ == sizes_.size()) return;
-        if (!fits(sizes_[next_])) {
+        if (!budget_.fits(sizes_[next_])) {
             workable_.wait(lock);
             continue;
         }
         const std::size_t index = next_++;
-        bytesInFlight_ += sizes_[index];
-        ++entriesInFlight_;
+        budget_.take(sizes_[index]);
         // Another worker may find room for the next entry too.
-        if (next_ < sizes_.size() && fits(sizes_[next_])) workable_.notifyOne();
+        if (next_ < sizes_.size() && budget_.fits(sizes_[next_])) workable_.notifyOne();
         auto result = std::make_unique<DecodedEntry>();
         mutex_.unlock();
         try {
@@ -59,9 +52,8 @@ DecodedEntry EntryPool::take(std::size_t index) {
     while (!results_[index]) finished_.wait(lock);
     DecodedEntry result = std::move(*results_[index]);
     results_[index].reset();
-    bytesInFlight_ -= sizes_[index];
-    --entriesInFlight_;
-    if (entriesInFlight_ <= entryBudget_ / 2 && bytesInFlight_ <= byteBudget_ / 2) workable_.notifyOne();
+    budget_.release(sizes_[index]);
+    if (budget_.halfFree()) workable_.notifyOne();
     return result;
 }
 

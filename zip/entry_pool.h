@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "file_system/threads.h"
+#include "zip/flight_budget.h"
 
 namespace morva5 {
 
@@ -85,14 +86,10 @@ public:
     DecodedEntry take(std::size_t index);
 
 private:
-    // Whether an entry of this size may be taken now (one entry always may).
-    bool fits(std::uint64_t size) const;
     // A worker's loop: the next entry the budgets allow, until none is left
     // or the pool stops.
     void serve();
 
-    const std::uint64_t byteBudget_;
-    const std::size_t entryBudget_;
     const std::vector<std::uint64_t> sizes_;
     const Work work_;
 
@@ -101,8 +98,7 @@ private:
     io::Condition finished_;    // for the committing thread: an entry was finished
     std::size_t awaited_ = 0;   // the entry the committing thread waits for, when it waits
     std::size_t next_ = 0;     // the first entry no worker has taken
-    std::uint64_t bytesInFlight_ = 0;    // declared sizes of entries taken and not handed over
-    std::size_t entriesInFlight_ = 0;    // their number
+    FlightBudget budget_;       // declared sizes of entries taken and not handed over
     std::vector<std::unique_ptr<DecodedEntry>> results_;  // by index, finished and not yet handed over
     bool stopping_ = false;
 

@@ -12,7 +12,7 @@ constexpr std::size_t kWriteLimit = 1u << 30;
 }  // namespace
 
 FileWriter::FileWriter(std::uint64_t byteBudget, std::size_t fileBudget)
-    : byteBudget_(byteBudget), fileBudget_(fileBudget) {
+    : budget_(byteBudget, fileBudget) {
     writer_ = std::make_unique<io::Thread>([this] { serve(); });
 }
 
@@ -25,23 +25,17 @@ FileWriter::~FileWriter() {
     writer_.reset();  // joins it
 }
 
-bool FileWriter::fits(std::uint64_t size) const {
-    return filesInFlight_ == 0 ||
-           (filesInFlight_ < fileBudget_ && bytesInFlight_ <= byteBudget_ && size <= byteBudget_ - bytesInFlight_);
-}
-
 bool FileWriter::hand(HandedFile file) {
     io::Lock lock(mutex_);
     const std::uint64_t size = file.bytes.size();
-    while (!failure_ && !fits(size)) {
+    while (!failure_ && !budget_.fits(size)) {
         committerWaits_ = true;
         room_.wait(lock);
     }
     committerWaits_ = false;
     queue_.push_back(std::move(file));
     if (failure_) return false;
-    bytesInFlight_ += size;
-    ++filesInFlight_;
+    budget_.take(size);
     if (writerWaits_) work_.notifyOne();
     return true;
 }
@@ -98,8 +92,7 @@ void FileWriter::serve() {
         }
         mutex_.lock();
         writing_ = false;
-        bytesInFlight_ -= size;
-        --filesInFlight_;
+        budget_.release(size);
         if (failure) {
             failure_ = failure;
             failed_ = std::move(file);

@@ -45,6 +45,7 @@
 #include "engine/file_info.h"
 #include "file_system/file.h"
 #include "file_system/threads.h"
+#include "zip/flight_budget.h"
 
 namespace morva5 {
 
@@ -81,22 +82,16 @@ public:
     WriterFailure settle();
 
 private:
-    // Whether a file of this size may be handed over now.
-    bool fits(std::uint64_t size) const;
     // The writer thread's loop.
     void serve();
     // Writes, stamps and closes one file.
     static void writeOut(HandedFile& handed);
 
-    const std::uint64_t byteBudget_;
-    const std::size_t fileBudget_;
-
     io::Mutex mutex_;              // guards everything below
     io::Condition work_;           // for the writer: a file was handed over, or the writer stops
     io::Condition room_;           // for the committing thread: a file was closed, or the writer failed
     std::deque<HandedFile> queue_; // handed over and not yet taken by the writer, in order
-    std::uint64_t bytesInFlight_ = 0;  // bytes of the files handed over and not yet closed
-    std::size_t filesInFlight_ = 0;    // their number
+    FlightBudget budget_;          // bytes of the files handed over and not yet closed
     bool writing_ = false;         // the writer has a file in hand
     bool writerWaits_ = false;     // the writer waits for work_
     bool committerWaits_ = false;  // the committing thread waits for room_
