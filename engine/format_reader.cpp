@@ -177,6 +177,34 @@ std::string pathOf(const std::string& destination, const std::vector<std::string
 
 }  // namespace
 
+bool FormatReader::outputFolderOf(const std::string& name, std::vector<std::string>& components,
+                                  io::platform::Handle& folder, bool& renamed) {
+    if (!componentsBelowDestination(name, components)) return false;
+    const std::string wanted = components.back();
+    components.pop_back();
+    folder = folders().folder(components, renamed);
+    components.push_back(wanted);
+    return true;
+}
+
+void FormatReader::takeFreeName(
+    std::vector<std::string>& components, std::string& name, bool renamed,
+    const std::function<io::platform::Creation(const std::string& component, const std::string& path)>& make) {
+    const std::string wanted = components.back();
+    for (int number = 0;; ++number) {
+        if (number > kVariants) {
+            throw io::Exception("io::Path::makeUnique() cannot resolve name conflict for " + pathOf(destination_, components));
+        }
+        components.back() = number == 0 ? wanted : io::Path::numberedVariant(wanted, number);
+        const std::string path = pathOf(destination_, components);
+        if (make(components.back(), path) == io::platform::Creation::made) {
+            name = path;
+            if (renamed || number != 0) unpacker_->events().outputNameChanged.notify(name.c_str());
+            return;
+        }
+    }
+}
+
 // Format notes: a name that is taken is found by the exclusive creation
 // itself, which never empties nor follows anything: the next numbered
 // variant is tried until one is free.
@@ -186,27 +214,39 @@ void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint
     }
     const bool madeSafe = !madeSafe_.empty() && name == madeSafe_;
     std::vector<std::string> components;
-    if (!componentsBelowDestination(name, components)) {
+    io::platform::Handle folder = io::platform::kNoHandle;
+    bool renamed = madeSafe;
+    if (!outputFolderOf(name, components, folder, renamed)) {
         createOutputFileByName(file, name, attempts, madeSafe);
         return;
     }
-    const std::string wanted = components.back();
-    components.pop_back();
-    bool renamed = madeSafe;
-    const io::platform::Handle folder = folders().folder(components, renamed);
-    components.push_back(wanted);
-    for (int number = 0;; ++number) {
-        if (number > kVariants) {
-            throw io::Exception("io::Path::makeUnique() cannot resolve name conflict for " + pathOf(destination_, components));
-        }
-        components.back() = number == 0 ? wanted : io::Path::numberedVariant(wanted, number);
-        const std::string path = pathOf(destination_, components);
-        if (file.createIn(folder, components.back(), path) == io::platform::Creation::made) {
-            name = path;
-            if (renamed || number != 0) unpacker_->events().outputNameChanged.notify(name.c_str());
-            return;
-        }
+    takeFreeName(components, name, renamed, [&](const std::string& component, const std::string& path) {
+        return file.createIn(folder, component, path);
+    });
+}
+
+io::platform::Handle FormatReader::destinationFolder() { return folders().root(); }
+
+bool FormatReader::makeOutputFolders(const std::string& name) {
+    std::vector<std::string> components;
+    io::platform::Handle folder = io::platform::kNoHandle;
+    bool renamed = false;
+    return outputFolderOf(name, components, folder, renamed);
+}
+
+// Format notes: the move takes a free name only, in one step, so that a
+// name taken meanwhile is never replaced: the next numbered variant is
+// tried instead, as for a file made there.
+void FormatReader::placeOutputFile(io::File& file, std::string& name) {
+    std::vector<std::string> components;
+    io::platform::Handle folder = io::platform::kNoHandle;
+    bool renamed = !madeSafe_.empty() && name == madeSafe_;
+    if (!outputFolderOf(name, components, folder, renamed)) {
+        throw vellox5::exception::Output("cannot create an output file in morva5::FormatReader::createOutputFile()");
     }
+    takeFreeName(components, name, renamed, [&](const std::string& component, const std::string& path) {
+        return file.renameIn(folder, component, path, false);
+    });
 }
 
 void FormatReader::createOutputFileByName(io::File& file, std::string& name, std::uint32_t attempts, bool madeSafe) {

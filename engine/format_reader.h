@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +65,17 @@ public:
     // the destination this goes through held folders (OutputFolders);
     // elsewhere (a listener's choice) by name, tried up to attempts times.
     void createOutputFile(io::File& file, std::string& name, std::uint32_t attempts);
+    // The held destination folder of this pass, made when missing.
+    io::platform::Handle destinationFolder();
+    // Makes the folders above an output file's path below the destination,
+    // for placeOutputFile; false, with nothing made, for a path anywhere
+    // else (createOutputFile makes such a file by name).
+    bool makeOutputFolders(const std::string& name);
+    // Moves file, closed and made in a held folder of this pass (the
+    // staging folder), to the path name below the destination, or to its
+    // first free numbered variant; name then holds the path.  Nothing that
+    // exists is replaced.
+    void placeOutputFile(io::File& file, std::string& name);
     // Creates the folder name fresh (a numbered variant when it is taken)
     // with every missing folder above it; name then holds the path created.
     void createOutputFolder(std::string& name, std::uint32_t attempts);
@@ -103,6 +115,16 @@ private:
     // createOutputFile for a name outside the destination: name fixing,
     // the folders made by name, the exclusive creation retried.
     void createOutputFileByName(io::File& file, std::string& name, std::uint32_t attempts, bool madeSafe);
+    // The held folder of an output file's path below the destination (its
+    // folders made as needed), with its components; renamed tells whether
+    // the path had to change on the way.  False for a path elsewhere.
+    bool outputFolderOf(const std::string& name, std::vector<std::string>& components, io::platform::Handle& folder,
+                        bool& renamed);
+    // Takes the first free name for components' last one, from
+    // the name itself on through its numbered variants, by make (which
+    // says whether the name was taken); name then holds the path taken.
+    void takeFreeName(std::vector<std::string>& components, std::string& name, bool renamed,
+                      const std::function<io::platform::Creation(const std::string& component, const std::string& path)>& make);
     // The top-level path to use for top, the destination path of an entry's
     // first component.
     std::string topLevelPath(const std::string& top);

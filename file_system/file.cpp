@@ -36,9 +36,11 @@ void File::openAs(const std::string& name, platform::OpenMode mode) {
         throw InputException("io::File::openRW() cannot open " + name_);
     case platform::OpenMode::create:
     case platform::OpenMode::createNew:
-        throw OutputException("io::File::create() cannot create " + name_);
+        cannotCreate(name_);
     }
 }
+
+void File::cannotCreate(const std::string& name) { throw OutputException("io::File::create() cannot create " + name); }
 
 void File::create(const std::string& name) { openAs(name, platform::OpenMode::create); }
 
@@ -48,7 +50,7 @@ platform::Creation File::createIn(platform::Handle folder, const std::string& co
     if (isOpen()) close();
     name_ = name;
     const platform::Creation result = platform::createFileIn(folder, component, handle_);
-    if (result == platform::Creation::failed) throw OutputException("io::File::create() cannot create " + name_);
+    if (result == platform::Creation::failed) cannotCreate(name_);
     if (result == platform::Creation::made) {
         folder_ = folder;
         component_ = component;
@@ -122,6 +124,26 @@ bool File::unlink(bool throwOnFailure) {
 bool File::setModificationFileTime(std::uint64_t time) {
     if (!isOpen()) return Node::setModificationFileTime(time);
     return platform::setOpenFileTime(handle_, platform::TimeKind::modification, time);
+}
+
+platform::Creation File::renameIn(platform::Handle folder, const std::string& component, const std::string& name,
+                                  bool replace) {
+    const platform::Creation result = platform::renameFileIn(folder_, component_, folder, component, replace);
+    if (result == platform::Creation::failed) throw OutputException("io::File::rename() cannot rename to " + name);
+    if (result == platform::Creation::made) {
+        folder_ = folder;
+        component_ = component;
+        name_ = name;
+    }
+    return result;
+}
+
+void File::cut(std::uint64_t size) {
+    const bool reopened = !isOpen();
+    if (reopened) handle_ = platform::openFileIn(folder_, component_);
+    const bool done = isOpen() && platform::setFileSize(handle_, size);
+    if (reopened) close();
+    if (!done) throw OutputException("io::File::cut() cannot cut " + name_);
 }
 
 bool File::setPermissions(std::uint32_t mode) { return isOpen() && platform::setOpenFilePermissions(handle_, mode); }

@@ -60,6 +60,18 @@ public:
     bool setModificationFileTime(std::uint64_t time) override;
     // Read, write and execute bits, through the open file's handle.
     bool setPermissions(std::uint32_t mode);
+    // Moves the closed file, made in a held folder, to component inside the
+    // held folder folder (name: the whole path, for messages); a taken name
+    // is left alone unless replace.  Returns whether it moved or the name
+    // is taken; other failures raise.  It is then deleted through folder.
+    platform::Creation renameIn(platform::Handle folder, const std::string& component, const std::string& name,
+                                bool replace);
+    // Cuts the file, made in a held folder, to size bytes: through its
+    // handle when open, else opened again there (and closed).
+    void cut(std::uint64_t size);
+
+    // The failure of a file's creation, named: io::OutputException.
+    [[noreturn]] static void cannotCreate(const std::string& name);
 
     bool isOpen() const { return handle_ != platform::kNoHandle; }
     // Whether the file was made in a held folder, and is deleted through it.

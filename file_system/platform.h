@@ -56,15 +56,12 @@ enum class OpenMode {
 
 // Opens a file (never a folder); kNoHandle on failure.
 Handle openFile(const std::string& name, OpenMode mode);
-bool closeFile(Handle file);
 // Reads up to count bytes at the current position; done is 0 at the end.
 bool readFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& done);
 // Reads up to count bytes at position, whatever the current position, and
 // leaves nothing behind that another read depends on: threads may read one
 // file at once, each at its own positions.
 bool readFileAt(Handle file, void* buffer, std::uint32_t count, std::uint64_t position, std::uint32_t& done);
-// Writes all count bytes at the current position.
-bool writeFile(Handle file, const void* data, std::uint32_t count);
 bool filePosition(Handle file, std::uint64_t& position);
 // Moves to an absolute position; beyond the end is allowed.
 bool setFilePosition(Handle file, std::uint64_t position);
@@ -133,6 +130,12 @@ bool setStatTimes(const std::string& name, std::uint32_t seconds);
 // without FILE_SHARE_DELETE (so that no Windows program can rename them)
 // and creates relative to them (NtCreateFile with a root directory).  The
 // names below a held folder are single components.
+//
+// These calls, and the writes and closes of every open file, go through
+// one replaceable set, OutputCalls: the operating system's by default; a
+// test's that fails a chosen call as the system would (setting the error
+// the system would set), or an in-memory file system (the archive
+// fuzzer's).  The free functions below forward to the set in force.
 
 enum class Creation {
     made,    // created, and opened
@@ -140,23 +143,86 @@ enum class Creation {
     failed,  // refused for another reason
 };
 
-// Opens the folder at path (the destination: the user's, links followed).
-Handle openFolder(const std::string& path);
-// Makes the folder name inside parent and opens it.
-Creation makeFolderIn(Handle parent, const std::string& name, Handle& folder);
-// Opens the folder name inside parent; kNoHandle when it is no folder (a
-// link to one counts as none).
-Handle openFolderIn(Handle parent, const std::string& name);
-bool closeFolder(Handle folder);
-// Creates the file name inside folder, only where the name is free, for
-// reading and writing, exclusive.
-Creation createFileIn(Handle folder, const std::string& name, Handle& file);
-// Deletes the file name inside folder (Win32: through a handle opened
-// relative to the folder, with the file's delete disposition).
-bool deleteFileIn(Handle folder, const std::string& name);
-// The same as setFileTime and setPermissions, on an open file.
-bool setOpenFileTime(Handle file, TimeKind kind, std::uint64_t time);
-bool setOpenFilePermissions(Handle file, std::uint32_t mode);
+class OutputCalls {
+public:
+    virtual ~OutputCalls() = default;
+
+    // Opens the folder at path (the destination: the user's, links followed).
+    virtual Handle openFolder(const std::string& path) = 0;
+    // Makes the folder name inside parent and opens it.
+    virtual Creation makeFolderIn(Handle parent, const std::string& name, Handle& folder) = 0;
+    // Opens the folder name inside parent; kNoHandle when it is no folder
+    // (a link to one counts as none).
+    virtual Handle openFolderIn(Handle parent, const std::string& name) = 0;
+    virtual bool closeFolder(Handle folder) = 0;
+    // Deletes the empty folder name inside parent.
+    virtual bool deleteFolderIn(Handle parent, const std::string& name) = 0;
+    // Creates the file name inside folder, only where the name is free, for
+    // reading and writing, exclusive.
+    virtual Creation createFileIn(Handle folder, const std::string& name, Handle& file) = 0;
+    // Opens the existing file name inside folder for reading and writing,
+    // exclusive, never through a link; kNoHandle when it cannot.
+    virtual Handle openFileIn(Handle folder, const std::string& name) = 0;
+    // Deletes the file name inside folder (Win32: through a handle opened
+    // relative to the folder, with the file's delete disposition).
+    virtual bool deleteFileIn(Handle folder, const std::string& name) = 0;
+    // Moves the closed file from inside fromFolder to the name to inside
+    // toFolder (folders of one volume), never through a link.  Without
+    // replace, a taken name is left as it is (exists); with it, a file there
+    // is replaced in one step (a folder never is: exists).
+    virtual Creation renameFileIn(Handle fromFolder, const std::string& from, Handle toFolder, const std::string& to,
+                                  bool replace) = 0;
+
+    // Writes all count bytes at the file's current position.
+    virtual bool writeFile(Handle file, const void* data, std::uint32_t count) = 0;
+    // Cuts or grows the file to size bytes.
+    virtual bool setFileSize(Handle file, std::uint64_t size) = 0;
+    virtual bool closeFile(Handle file) = 0;
+    // The same as setFileTime and setPermissions, on an open file.
+    virtual bool setOpenFileTime(Handle file, TimeKind kind, std::uint64_t time) = 0;
+    virtual bool setOpenFilePermissions(Handle file, std::uint32_t mode) = 0;
+};
+
+// The operating system's calls.
+OutputCalls& systemOutputCalls();
+// The calls in force.
+OutputCalls& outputCalls();
+// Puts calls in force instead of the system's (borrowed; nullptr restores
+// the system's).  Only while no output is being made.
+void setOutputCalls(OutputCalls* calls);
+
+// Failures the replacing calls can give, each set as the system's own error
+// (errno, Win32's last error), for the caller's message.
+enum class SystemError { noSpace, accessDenied, ioFailure };
+void setSystemError(SystemError error);
+
+inline Handle openFolder(const std::string& path) { return outputCalls().openFolder(path); }
+inline Creation makeFolderIn(Handle parent, const std::string& name, Handle& folder) {
+    return outputCalls().makeFolderIn(parent, name, folder);
+}
+inline Handle openFolderIn(Handle parent, const std::string& name) { return outputCalls().openFolderIn(parent, name); }
+inline bool closeFolder(Handle folder) { return outputCalls().closeFolder(folder); }
+inline bool deleteFolderIn(Handle parent, const std::string& name) { return outputCalls().deleteFolderIn(parent, name); }
+inline Creation createFileIn(Handle folder, const std::string& name, Handle& file) {
+    return outputCalls().createFileIn(folder, name, file);
+}
+inline Handle openFileIn(Handle folder, const std::string& name) { return outputCalls().openFileIn(folder, name); }
+inline bool deleteFileIn(Handle folder, const std::string& name) { return outputCalls().deleteFileIn(folder, name); }
+inline Creation renameFileIn(Handle fromFolder, const std::string& from, Handle toFolder, const std::string& to,
+                             bool replace) {
+    return outputCalls().renameFileIn(fromFolder, from, toFolder, to, replace);
+}
+inline bool writeFile(Handle file, const void* data, std::uint32_t count) {
+    return outputCalls().writeFile(file, data, count);
+}
+inline bool setFileSize(Handle file, std::uint64_t size) { return outputCalls().setFileSize(file, size); }
+inline bool closeFile(Handle file) { return outputCalls().closeFile(file); }
+inline bool setOpenFileTime(Handle file, TimeKind kind, std::uint64_t time) {
+    return outputCalls().setOpenFileTime(file, kind, time);
+}
+inline bool setOpenFilePermissions(Handle file, std::uint32_t mode) {
+    return outputCalls().setOpenFilePermissions(file, mode);
+}
 
 // ------------------------------------------------------ folders, names
 

@@ -92,7 +92,11 @@ void EntryDecoder::decode(stream::Input& input, stream::Output& output) {
         if (runsToTheDeclaredSize() && e.message() == kEndOfData && data.remaining() == 0) sizeMismatch();
         throw;
     }
-    if (declared.left() != 0) sizeMismatch();
+    // A size off by whole multiples of 4 GiB is left to the caller's
+    // checksum; any other shortfall is refused here.
+    constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
+    shortByWholeGiBs_ = declared.left() != 0 && declared.left() % kFourGiB == 0;
+    if (declared.left() != 0 && !shortByWholeGiBs_) sizeMismatch();
 
     if (buffered) {
         buffered->flush();

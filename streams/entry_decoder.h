@@ -15,7 +15,8 @@
 // An archive's sizes are facts to check, not hints: the transform reads
 // no further than the entry's data, and its output may neither pass the
 // entry's uncompressed size (it fails at the first byte beyond, so the
-// disk never takes more than was declared) nor end short of it.
+// disk never takes more than was declared) nor end short of it, but by
+// whole multiples of 4 GiB, which the caller's CRC-32 check decides.
 //
 // A concrete decoder makes its method's transform at construction and says
 // in runTransform() how that transform is run.  The reader sets the
@@ -63,6 +64,15 @@ public:
     // query (a worker decoding ahead records them for the committing
     // thread); positions then count from the entry's start.
     void setProgressReports(stream::ProgressListener* reports) { reports_ = reports; }
+    // The output gathers small writes into large ones itself: the 64 KiB
+    // buffer is left out of the chain, so that each progress report comes
+    // when the output has every byte before its position.
+    void leaveOutBuffer() { buffering_ = Buffering::unbuffered; }
+    // After a decode: the output ended short of the expected size by a
+    // whole multiple of 4 GiB, which was not refused.  (Writers that keep a
+    // size in 32 bits with a 64-bit bug write such sizes; the entry's
+    // CRC-32 decides.)
+    bool endedShortByWholeGiBs() const { return shortByWholeGiBs_; }
 
 protected:
     enum class Buffering { buffered, unbuffered };
@@ -90,6 +100,7 @@ private:
     stream::ProgressListener* reports_ = nullptr;   // told instead, when set; not owned
     std::unique_ptr<stream::Transform> transform_;  // the method's decompressor
     Buffering buffering_;                   // whether the 64 KiB buffer sits in the chain
+    bool shortByWholeGiBs_ = false;         // the last decode ended short by a multiple of 4 GiB
 };
 
 }  // namespace format::zip

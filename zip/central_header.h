@@ -66,6 +66,15 @@ inline constexpr std::uint8_t kHostNtfs = 10;
 inline constexpr std::uint8_t kHostVfat = 14;
 inline constexpr std::uint8_t kHostOsX = 19;
 
+// The hosts that write names in the DOS code page and DOS attributes.
+inline bool isDosFamilyHost(std::uint8_t host) {
+    return host == kHostMsDos || host == kHostOs2Hpfs || host == kHostNtfs || host == kHostVfat;
+}
+
+// External attributes of entries made on those hosts: the low byte holds
+// the DOS attributes, in which this bit marks a folder.
+inline constexpr std::uint32_t kDosFolderAttribute = 0x10;
+
 // External attributes of entries made on Unix hosts (APPNOTE 4.4.15): the
 // high 16 bits hold the file's st_mode.
 inline constexpr std::uint32_t kUnixFileType = 0170000;

@@ -37,10 +37,6 @@ bool isAscii(const std::string& bytes) {
     return true;
 }
 
-bool isDosHost(std::uint8_t host) {
-    return host == kHostMsDos || host == kHostOs2Hpfs || host == kHostNtfs || host == kHostVfat;
-}
-
 std::string fromDosCodePage(const std::string& bytes) {
     std::string text;
     if (io::platform::oemToUtf8(bytes, text)) return text;
@@ -57,7 +53,7 @@ std::string textOf(const std::string& storedName, std::uint16_t flags, std::uint
     // ASCII reads the same in every rule below; no code page is asked.
     if (isAscii(storedName)) return storedName;
     const auto host = static_cast<std::uint8_t>(versionMadeBy >> 8);
-    if (!isDosHost(host) && io::utf8::isValid(storedName)) return storedName;
+    if (!isDosFamilyHost(host) && io::utf8::isValid(storedName)) return storedName;
     return fromDosCodePage(storedName);
 }
 

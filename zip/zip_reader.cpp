@@ -6,25 +6,19 @@
 #include <vector>
 
 #include "engine/exceptions.h"
-#include "engine/progress_query.h"
 #include "engine/unpacker.h"
-#include "file_system/file.h"
-#include "file_system/file_output.h"
-#include "file_system/file_time.h"
-#include "file_system/platform.h"
 #include "file_system/file_input.h"
+#include "file_system/file_time.h"
 #include "file_system/random_file.h"
-#include "file_system/threads.h"
+#include "pipeline/extraction_pipeline.h"
 #include "streams/progress_listener.h"
 #include "streams/random_buffered_input.h"
 #include "streams/random_input.h"
 #include "streams/safe_input.h"
-#include "streams/vector_output.h"
 #include "zip/cipher_input.h"
 #include "zip/encryption_header.h"
 #include "zip/entry_name.h"
 #include "zip/extra_field.h"
-#include "zip/file_writer.h"
 #include "zip/fat_time.h"
 #include "zip/little_endian.h"
 #include "zip/method_dispatcher.h"
@@ -37,6 +31,22 @@ namespace {
 const char kFolderSuffix = '/';
 
 bool isFolderName(const std::string& name) { return !name.empty() && name.back() == kFolderSuffix; }
+
+// Format notes: a folder entry's name ends in "/" (APPNOTE 4.4.17); DOS and
+// Windows writers that leave it out still set the folder attribute of
+// their host (the external attributes' low byte), with no data.
+bool isFolder(const std::string& name, std::uint16_t versionMadeBy, std::uint32_t externalAttributes,
+              std::uint64_t uncompressedSize) {
+    if (isFolderName(name)) return true;
+    const auto host = static_cast<std::uint8_t>(versionMadeBy >> 8);
+    return format::zip::isDosFamilyHost(host) && (externalAttributes & format::zip::kDosFolderAttribute) != 0 &&
+           uncompressedSize == 0;
+}
+
+// A folder entry's name without its final separator.
+std::string folderNameOf(const ZipEntry& entry) {
+    return isFolderName(entry.name) ? entry.name.substr(0, entry.name.size() - 1) : entry.name;
+}
 
 // The entry's modification time as a file time in UTC: an extra field's
 // (NTFS or extended timestamp, which are UTC) when there is one, else the
@@ -246,7 +256,9 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
     readDirectoryEnd(input);
     const DirectoryEnd& end = directoryEnd_;
     if (end.entries == 0 && end.size == 0) return;
-    if (end.entries == 0 || end.size == 0) noCentralDirectory();
+    // No count with a directory of some bytes: 65,536 entries or more
+    // counted modulo 65,536 (readDirectory), unless Zip64 counts them.
+    if (end.size == 0 || (end.entries == 0 && end.zip64)) noCentralDirectory();
     if (end.zip64 && end.entries > end.size / format::zip::kCentralFixedLength) noCentralDirectory();
 
     const std::uint64_t relative = startOffset_ + end.offset;
@@ -263,36 +275,53 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
     events.scanStarting.notify();
     bool encrypted = false;
     std::uint64_t total = 0;
-    for (std::uint64_t i = 0; i < end.entries; ++i) {
-        events.entryListing.demand();
-        const ZipEntry entry = readEntry(input);
+    readDirectory(input, [&](ZipEntry&& entry) {
         if (entry.flags & format::zip::kFlagEncrypted) encrypted = true;
-        if (isFolderName(entry.name)) {
-            unpacker().folder().name = entry.name.substr(0, entry.name.size() - 1);
+        if (entry.folder) {
+            unpacker().folder().name = folderNameOf(entry);
             events.folderListed.demand(offsetForEvents(entry.localHeaderOffset));
         } else {
             FileInfo& file = unpacker().file();
+            file = describe(entry);
             file.name = entry.name;
-            file.packedSize = entry.compressedSize;
-            file.expandedSize = entry.uncompressedSize;
-            file.modified = secondsOf(modificationTimeOf(entry));
-            file.entryName = entry.name;
-            file.method = entry.method;
-            file.methodName = format::zip::methodName(entry.method);
             events.fileListed.demand(offsetForEvents(entry.localHeaderOffset));
         }
         total = saturatingSum(total, entry.uncompressedSize);
         archive.encrypted = encrypted;
-    }
+    });
     archive.expandedTotal = total;
     while ((total >> archive.progressShift) > 0xFFFFFFFFu) ++archive.progressShift;
     // The listing's last entry is no entry the decode is at.
     unpacker().file().reset();
     events.scanFinished.notify();
-    if (end.zip64) {
+    if (directoryEnd_.zip64) {
         format::zip::Zip64EndHeader().read(input, true);
     } else {
         endHeader_.read(input, true);
+    }
+}
+
+// Format notes: writers without Zip64 that hold more than 65,535 entries
+// count them modulo 65,536 in the end record (APPNOTE 4.4.22 has 16 bits
+// for the count), while the directory's size is right: headers that go on
+// up to that size are taken as long as there are more of them than the
+// count by whole multiples of 65,536 (a count of 0 with a directory that
+// holds some included).  Otherwise the count is the count, as ever.
+void ZipReader::readDirectory(stream::RandomInput& input, const std::function<void(ZipEntry&&)>& take) {
+    constexpr std::uint64_t kCountModulus = 65536;
+    const std::uint64_t directoryEnd = saturatingSum(directoryPosition_, directoryEnd_.size);
+    for (std::uint64_t toRead = directoryEnd_.entries;; toRead = kCountModulus) {
+        for (; toRead > 0; --toRead) {
+            unpacker().events().entryListing.demand();
+            take(readEntry(input));
+        }
+        // Room for another 65,536 headers, at least 46 bytes each, or the
+        // count is the count (and the end record must follow).
+        const std::uint64_t at = input.tell();
+        if (directoryEnd_.zip64 || at >= directoryEnd ||
+            directoryEnd - at < kCountModulus * format::zip::kCentralFixedLength) {
+            return;
+        }
     }
 }
 
@@ -302,7 +331,9 @@ ZipEntry ZipReader::readEntry(stream::Input& input) {
     format::zip::Zip64Fields wide{header.uncompressedSize, header.compressedSize, header.localHeaderOffset,
                                   header.diskNumberStart};
     format::zip::applyZip64(header.extraField, wide);
-    return ZipEntry{format::zip::entryName(header.fileName, header.flags, header.versionMadeBy, header.extraField),
+    std::string name = format::zip::entryName(header.fileName, header.flags, header.versionMadeBy, header.extraField);
+    const bool folder = isFolder(name, header.versionMadeBy, header.externalAttributes, wide.uncompressedSize);
+    return ZipEntry{std::move(name),
                     header.versionMadeBy,
                     header.versionNeeded,
                     header.flags,
@@ -314,18 +345,32 @@ ZipEntry ZipReader::readEntry(stream::Input& input) {
                     wide.localHeaderOffset,
                     wide.compressedSize,
                     wide.uncompressedSize,
-                    header.crc32};
+                    header.crc32,
+                    folder};
 }
 
-void ZipReader::describeRefused(const ZipEntry& entry) {
-    FileInfo& file = unpacker().file();
-    file.reset();
+FileInfo ZipReader::describe(const ZipEntry& entry) const {
+    FileInfo file;
     file.name = entry.name;
     file.entryName = entry.name;
     file.packedSize = entry.compressedSize;
     file.expandedSize = entry.uncompressedSize;
+    file.modified = secondsOf(modificationTimeOf(entry));
     file.method = entry.method;
     file.methodName = format::zip::methodName(entry.method);
+    return file;
+}
+
+PlannedEntry ZipReader::plan(const ZipEntry& entry) const {
+    PlannedEntry planned;
+    planned.folder = entry.folder;
+    planned.name = entry.folder ? folderNameOf(entry) : entry.name;
+    planned.description = describe(entry);
+    planned.eventOffset = offsetForEvents(entry.localHeaderOffset);
+    planned.size = entry.uncompressedSize;
+    planned.modified = modificationTimeOf(entry);
+    planned.permissions = unixPermissionsOf(entry);
+    return planned;
 }
 
 // Format notes: every entry is checked before anything is written, so an
@@ -337,27 +382,34 @@ void ZipReader::describeRefused(const ZipEntry& entry) {
 // its compressed size must hold.  Entries whose data overlap (from local
 // header to the end of the data; the header taken at its least, 30 bytes)
 // are refused: sharing one compressed stream among many entries lets a
-// small archive declare any size.
+// small archive declare any size.  The directory is taken space too: data
+// that runs into it would be read as an entry's.  (Each entry's exact
+// extent, with its local header, is checked again when that is read.)
 std::vector<ZipEntry> ZipReader::validateEntries(stream::RandomInput& input) {
     std::vector<ZipEntry> entries;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
-    for (std::uint64_t i = 0; i < directoryEnd_.entries; ++i) {
-        ZipEntry entry = readEntry(input);
+    readDirectory(input, [&](ZipEntry&& entry) {
         const std::uint16_t method = entry.method;
         if ((entry.versionNeeded & 0xFF) > format::zip::kHighestVersionNeeded ||
             method > format::zip::kMethodDeflated || method == format::zip::kMethodTokenized) {
-            describeRefused(entry);
+            unpacker().file() = describe(entry);
             throw vellox5::exception::UnsupportedMethod("unsupported compression method in zip reader");
         }
         if ((entry.flags & format::zip::kFlagEncrypted) &&
             entry.compressedSize < format::zip::kEncryptionHeaderLength) {
-            describeRefused(entry);
+            unpacker().file() = describe(entry);
             throw vellox5::exception::BadData("encrypted entry shorter than its header in zip reader; data is invalid");
         }
         ranges.emplace_back(entry.localHeaderOffset,
                             saturatingSum(entry.localHeaderOffset,
                                           saturatingSum(format::zip::kLocalFixedLength, entry.compressedSize)));
         entries.push_back(std::move(entry));
+    });
+    // Where a probe found the directory, its stored offset counts as the
+    // entries' do; one found by the search lies elsewhere than stored, and
+    // each entry is checked against it when its local header is read.
+    if (entryShift_ == 0) {
+        ranges.emplace_back(directoryEnd_.offset, saturatingSum(directoryEnd_.offset, directoryEnd_.size));
     }
     std::sort(ranges.begin(), ranges.end());
     for (std::size_t i = 1; i < ranges.size(); ++i) {
@@ -367,6 +419,64 @@ std::vector<ZipEntry> ZipReader::validateEntries(stream::RandomInput& input) {
         }
     }
     return entries;
+}
+
+// The pipeline's view of the archive: each entry's data found by its local
+// header and decoded, on the committing thread through the unpacker's input,
+// on a worker through an input of its own over the archive file.
+class ZipReader::Source : public EntrySource {
+public:
+    Source(ZipReader& reader, const std::vector<ZipEntry>& entries, stream::RandomInput& input,
+           io::random::File& archiveFile)
+        : reader_(reader), entries_(entries), input_(input), archiveFile_(archiveFile) {}
+
+    // Workers read the archive file by position; an input that is not a
+    // file (a test's memory) is read on the committing thread alone.
+    bool concurrent() const override { return archiveFile_.isOpen(); }
+    std::unique_ptr<EntryData> open(std::size_t index, bool onWorker) override;
+
+private:
+    ZipReader& reader_;
+    const std::vector<ZipEntry>& entries_;
+    stream::RandomInput& input_;          // the committing thread's
+    io::random::File& archiveFile_;       // read by position on workers
+};
+
+// One entry's data: its local header read, the input at its first byte.
+class ZipReader::Data : public EntryData {
+public:
+    // own: a worker's input over the archive file, owned; else input is
+    // the committing thread's.
+    Data(ZipReader& reader, const ZipEntry& entry, stream::RandomInput& input,
+         std::unique_ptr<stream::Input> file = nullptr, std::unique_ptr<stream::RandomInput> own = nullptr)
+        : reader_(reader), entry_(entry), file_(std::move(file)), own_(std::move(own)), input_(own_ ? *own_ : input) {
+        reader_.locateLocalHeader(input_, entry_, localHeader_);
+    }
+
+    void decode(stream::Output& output, stream::ProgressListener& reports) override {
+        reader_.decodeData(input_, output, entry_, localHeader_, reports);
+    }
+
+private:
+    ZipReader& reader_;
+    const ZipEntry& entry_;
+    std::unique_ptr<stream::Input> file_;        // under own_
+    std::unique_ptr<stream::RandomInput> own_;   // a worker's buffered input
+    stream::RandomInput& input_;
+    format::zip::LocalHeader localHeader_;
+};
+
+// Format notes: a worker's input is at most as large as the entry needs,
+// so that small entries cost small reads.
+std::unique_ptr<EntryData> ZipReader::Source::open(std::size_t index, bool onWorker) {
+    const ZipEntry& entry = entries_[index];
+    if (!onWorker) return std::make_unique<Data>(reader_, entry, input_);
+    constexpr std::uint64_t kSmallest = 4096, kLargest = 65536, kHeaderRoom = 1024;
+    auto file = std::make_unique<stream::FileInput>(&archiveFile_);
+    const auto capacity = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(saturatingSum(entry.compressedSize, kHeaderRoom), kSmallest, kLargest));
+    auto own = std::make_unique<stream::RandomBufferedInput>(file.get(), capacity);
+    return std::make_unique<Data>(reader_, entry, input_, std::move(file), std::move(own));
 }
 
 void ZipReader::decode(stream::RandomInput& input, io::random::File& archiveFile) {
@@ -383,28 +493,18 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File& archiveFile
             "expansion of segmented multi-part archives not supported by zip reader");
     }
 
-    if (directoryEnd_.entries != 0) {
+    if (directoryEnd_.entries != 0 || directoryEnd_.size != 0) {
         input.seek(directoryPosition_);
-        expandedSoFar_ = 0;
         const std::vector<ZipEntry> entries = validateEntries(input);
-        threads_ = unpacker().jobs() != 0 ? unpacker().jobs() : std::min(io::processorCount(), kDefaultJobLimit);
-        const std::unique_ptr<EntryPool> pool = makePool(entries, archiveFile);
-        const std::unique_ptr<FileWriter> writer =
-            pool ? std::make_unique<FileWriter>(kWriterByteBudget, kWriterFileBudget) : nullptr;
+        std::vector<PlannedEntry> planned;
+        planned.reserve(entries.size());
+        for (const ZipEntry& entry : entries) planned.push_back(plan(entry));
+        Source source(*this, entries, input, archiveFile);
         try {
-            for (std::size_t i = 0; i < entries.size(); ++i) extractEntry(input, entries[i], i, pool.get(), writer.get());
-            if (writer) settleWriter(*writer, nullptr);
+            ExtractionPipeline(unpacker(), *this, unpacker().jobs()).run(planned, source);
         } catch (...) {
-            // A file handed to the writer before may have failed meanwhile:
-            // that failure came first, and is the one raised.
-            std::exception_ptr failure = std::current_exception();
-            try {
-                if (writer) settleWriter(*writer, nullptr);
-            } catch (...) {
-                failure = std::current_exception();
-            }
             abandonOutput();
-            std::rethrow_exception(failure);
+            throw;
         }
         finishOutput();
         unpacker().file().reset();
@@ -413,27 +513,12 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File& archiveFile
     events.decodeFinished.notify();
 }
 
-void ZipReader::extractEntry(stream::RandomInput& input, const ZipEntry& entry, std::size_t index, EntryPool* pool,
-                             FileWriter* writer) {
-    if (pool && pool->handles(index)) {
-        DecodedEntry decoded = pool->take(index);
-        if (decoded.beforeOutput) std::rethrow_exception(decoded.beforeOutput);
-        extractDecoded(entry, decoded, *writer);
-        return;
-    }
-    format::zip::LocalHeader localHeader;
-    locateLocalHeader(input, entry, localHeader);
-    if (isFolderName(entry.name)) {
-        extractFolder(entry);
-    } else {
-        extractFile(entry, [&](stream::Output& output) { decodeEntry(input, output, entry, localHeader); }, writer);
-    }
-}
-
 // Format notes: the same two places as for the central directory, but as a
 // 64-bit sum: the start offset plus the stored offset, then the stored
 // offset alone; then, when the directory itself lay further on than
-// stored, the stored offset moved on by as much.
+// stored, the stored offset moved on by as much.  The data that follows
+// may reach neither into the directory (or its end records) nor past the
+// archive's end, whatever its method would make of it.
 void ZipReader::locateLocalHeader(stream::RandomInput& input, const ZipEntry& entry,
                                   format::zip::LocalHeader& localHeader) const {
     const std::uint64_t positions[] = {startOffset_ + entry.localHeaderOffset, entry.localHeaderOffset,
@@ -442,222 +527,17 @@ void ZipReader::locateLocalHeader(stream::RandomInput& input, const ZipEntry& en
     for (int at = 0; at < probes; ++at) {
         if (probe(input, positions[at], localHeader)) {
             if (!localHeader.isValid()) throw vellox5::exception::BadFormat("bad local header in zip reader");
+            const std::uint64_t start = input.tell();
+            const std::uint64_t end = saturatingSum(start, entry.compressedSize);
+            const std::uint64_t directoryEnd = endPosition_ + endHeader_.size();
+            if (start < directoryEnd && end > directoryPosition_)
+                throw vellox5::exception::BadData("overlapping entries in zip reader; data is invalid");
+            if (end > input.size())
+                throw vellox5::exception::BadData("entry data beyond the end of the archive in zip reader; data is invalid");
             return;
         }
     }
     throw vellox5::exception::BadFormat("cannot locate a local header in zip reader");
-}
-
-// Format notes: a folder entry whose name leaves nothing to create ("./",
-// "/") names the destination itself, which needs no folder.  The progress
-// query follows every folder entry, so that a Cancel is seen during an
-// archive of folders alone.
-void ZipReader::extractFolder(const ZipEntry& entry) {
-    std::string path = resolveOutputName(entry.name.substr(0, entry.name.size() - 1));
-    if (!path.empty()) {
-        createOutputFolder(path, kCreateAttempts);
-        if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
-            deferFolderPermissions(path, *permissions);
-    }
-    if (!askProgress(unpacker(), expandedSoFar_)) throw vellox5::exception::Evacuation("");
-}
-
-// Format notes: the time and the permissions are set through the open
-// file, then it is closed; a failure up to and including the close counts
-// as a failure of the file, which the removePartialOutput listeners may
-// let stay or have deleted.
-void ZipReader::extractFile(const ZipEntry& entry, const std::function<void(stream::Output&)>& fill,
-                            FileWriter* writer) {
-    const std::optional<std::uint64_t> modified = modificationTimeOf(entry);
-    const std::unique_ptr<io::File> file = startFile(entry, modified);
-    if (!file) return;
-    try {
-        stream::FileOutput output(file.get());
-        fill(output);
-        // Through the open file: by name it could reach another file now.
-        if (modified) file->setModificationFileTime(*modified);
-        if (const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry))
-            setOutputPermissions(*file, *permissions);
-        file->close();
-    } catch (...) {
-        abandonFile(*file, writer);
-        throw;
-    }
-    finishFile(entry);
-}
-
-std::unique_ptr<io::File> ZipReader::startFile(const ZipEntry& entry, const std::optional<std::uint64_t>& modified) {
-    FileInfo& info = unpacker().file();
-    info.name = resolveOutputName(entry.name);
-    info.packedSize = entry.compressedSize;
-    info.expandedSize = entry.uncompressedSize;
-    info.modified = secondsOf(modified);
-    info.entryName = entry.name;
-    info.method = entry.method;
-    info.methodName = format::zip::methodName(entry.method);
-
-    // A file needs a name: one of which nothing remains ("..", "/.") can be
-    // created nowhere, and its data must not vanish without a word.
-    if (info.name.empty()) {
-        throw vellox5::exception::Output("cannot create an output file in morva5::FormatReader::createOutputFile()");
-    }
-    if (!unpacker().events().fileStarting.ask(offsetForEvents(entry.localHeaderOffset))) {
-        expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
-        if (!askProgress(unpacker(), expandedSoFar_)) throw vellox5::exception::Evacuation("");
-        return nullptr;
-    }
-    std::string path = info.name;
-    auto file = std::make_unique<io::File>();
-    createOutputFile(*file, path, kCreateAttempts);
-    return file;
-}
-
-void ZipReader::finishFile(const ZipEntry& entry) {
-    expandedSoFar_ = saturatingSum(expandedSoFar_, entry.uncompressedSize);
-    unpacker().events().fileFinished.notify();
-    unpacker().file().reset();
-}
-
-void ZipReader::abandonFile(io::File& file, FileWriter* writer) {
-    if (writer) settleWriter(*writer, &file);
-    try {
-        file.close();
-    } catch (...) {
-    }
-    if (unpacker().events().removePartialOutput.ask()) file.unlink(false);
-}
-
-// Format notes: the progress queries come first, where the entry's
-// decoding raised them.  When each was answered true and the entry decoded
-// whole, its file goes to the writer with its bytes, time and permissions,
-// and counts as finished.  A cancel or a failure is written here, after the
-// writer has written the entries before it, so that it leaves what the
-// entry's decoding on this thread leaves: the bytes up to the report whose
-// answer abandoned the entry (its final report then follows), or those
-// before the failure.
-void ZipReader::extractDecoded(const ZipEntry& entry, DecodedEntry& decoded, FileWriter& writer) {
-    const std::optional<std::uint64_t> modified = modificationTimeOf(entry);
-    std::unique_ptr<io::File> file = startFile(entry, modified);
-    if (!file) return;
-
-    const std::optional<std::uint64_t> cancelledAt = askDecodedProgress(decoded);
-    if (!cancelledAt && !decoded.failure) {
-        const std::optional<std::uint32_t> permissions = unixPermissionsOf(entry);
-        HandedFile handed{std::move(file), std::move(decoded.bytes), modified,
-                          permissions ? std::optional<std::uint32_t>(outputPermissions(*permissions)) : std::nullopt,
-                          unpacker().file()};
-        if (!writer.hand(std::move(handed))) settleWriter(writer, nullptr);
-        finishFile(entry);
-        return;
-    }
-    settleWriter(writer, file.get());
-    try {
-        // A pooled entry's bytes are at most kPooledEntryLimit.
-        const std::vector<std::uint8_t>& bytes = decoded.bytes;
-        file->write(bytes.data(), static_cast<std::uint32_t>(std::min<std::uint64_t>(cancelledAt.value_or(bytes.size()),
-                                                                                     bytes.size())));
-        if (cancelledAt) {
-            askProgress(unpacker(), expandedSoFar_ + *cancelledAt);
-            throw vellox5::exception::Evacuation("");
-        }
-        std::rethrow_exception(decoded.failure);
-    } catch (...) {
-        abandonFile(*file, &writer);
-        throw;
-    }
-}
-
-std::optional<std::uint64_t> ZipReader::askDecodedProgress(const DecodedEntry& decoded) {
-    const std::vector<std::uint64_t>& reports = decoded.progress;
-    for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
-        if (!askProgress(unpacker(), expandedSoFar_ + reports[i])) return reports[i];
-    }
-    if (!reports.empty()) askProgress(unpacker(), expandedSoFar_ + reports.back());
-    return std::nullopt;
-}
-
-// Format notes: the failing file was written up to its failure, like a
-// file that fails on this thread, and the listeners decide about it in the
-// same way; the files handed over after it were never written, and current
-// (the file of the entry in hand) belongs to an entry after it too: they are
-// deleted, as entries after a failure make no files.
-void ZipReader::settleWriter(FileWriter& writer, io::File* current) {
-    WriterFailure failure = writer.settle();
-    if (!failure.exception) return;
-    if (current) current->unlink(false);
-    for (std::size_t i = 1; i < failure.files.size(); ++i) deleteOutputFile(*failure.files[i].file);
-    HandedFile& failing = failure.files.front();
-    unpacker().file() = failing.description;
-    if (unpacker().events().removePartialOutput.ask()) deleteOutputFile(*failing.file);
-    std::rethrow_exception(failure.exception);
-}
-
-void ZipReader::decodeEntry(stream::Input& input, stream::Output& output, const ZipEntry& entry,
-                            const format::zip::LocalHeader& localHeader) {
-    if (threads_ < 2 || entry.uncompressedSize <= PipelinedOutput::kBlockSize) {
-        decodeData(input, output, entry, localHeader, expandedSoFar_, nullptr);
-        return;
-    }
-    PipelinedOutput pipelined(&output);
-    decodeData(input, pipelined, entry, localHeader, expandedSoFar_, nullptr);
-    pipelined.flush();
-}
-
-namespace {
-
-// Keeps the positions an entry's progress output reports.
-class ProgressRecord : public stream::ProgressListener {
-public:
-    explicit ProgressRecord(std::vector<std::uint64_t>* positions) : positions_(positions) {}
-    void notify(const stream::ProgressEvent& event) override { positions_->push_back(event.position); }
-
-private:
-    std::vector<std::uint64_t>* positions_;  // appended to; not owned
-};
-
-}  // namespace
-
-std::unique_ptr<EntryPool> ZipReader::makePool(const std::vector<ZipEntry>& entries, io::random::File& archiveFile) {
-    // Workers read the archive file by position; an input that is not a
-    // file (a test's memory) is decoded on this thread alone.
-    if (threads_ < 2 || !archiveFile.isOpen()) return nullptr;
-    std::vector<std::uint64_t> sizes;
-    bool any = false;
-    for (const ZipEntry& entry : entries) {
-        const bool pooled = !isFolderName(entry.name) && entry.uncompressedSize <= kPooledEntryLimit;
-        sizes.push_back(pooled ? entry.uncompressedSize : EntryPool::kCommitted);
-        any = any || pooled;
-    }
-    if (!any) return nullptr;
-    return std::make_unique<EntryPool>(threads_ - 1, kPoolByteBudget, kPoolEntryBudget, std::move(sizes),
-                                       [this, &entries, &archiveFile](std::size_t index, DecodedEntry& result) {
-                                           decodeAhead(archiveFile, entries[index], result);
-                                       });
-}
-
-// Format notes: the worker reads through an input of its own, at most as
-// large as the entry needs, so that small entries cost small reads.
-void ZipReader::decodeAhead(io::random::File& archiveFile, const ZipEntry& entry, DecodedEntry& result) {
-    constexpr std::uint64_t kSmallest = 4096, kLargest = 65536, kHeaderRoom = 1024;
-    stream::FileInput file(&archiveFile);
-    const auto capacity = static_cast<std::uint32_t>(
-        std::clamp<std::uint64_t>(saturatingSum(entry.compressedSize, kHeaderRoom), kSmallest, kLargest));
-    stream::RandomBufferedInput input(&file, capacity);
-    format::zip::LocalHeader localHeader;
-    try {
-        locateLocalHeader(input, entry, localHeader);
-    } catch (...) {
-        result.beforeOutput = std::current_exception();
-        return;
-    }
-    result.bytes.reserve(entry.uncompressedSize);
-    stream::VectorOutput output(&result.bytes);
-    ProgressRecord reports(&result.progress);
-    try {
-        decodeData(input, output, entry, localHeader, 0, &reports);
-    } catch (...) {
-        result.failure = std::current_exception();
-    }
 }
 
 // Format notes: an encrypted entry's data starts with the 12-byte
@@ -668,17 +548,16 @@ void ZipReader::decodeAhead(io::random::File& archiveFile, const ZipEntry& entry
 // of the CRC-32.  The directory's method, flags, sizes and CRC are the
 // ones that count.
 void ZipReader::decodeData(stream::Input& input, stream::Output& output, const ZipEntry& entry,
-                           const format::zip::LocalHeader& localHeader, std::uint64_t base,
-                           stream::ProgressListener* reports) {
+                           const format::zip::LocalHeader& localHeader, stream::ProgressListener& reports) {
     std::unique_ptr<format::zip::EntryDecoder> decoder =
         format::zip::makeEntryDecoder(unpacker(), entry.method, entry.flags);
     if (!decoder) {
         throw vellox5::exception::UnsupportedMethod(
             "zip reader encountered a file with an unsupported compression method");
     }
-    decoder->setRunningTotal(base);
     decoder->setExpectedOutputSize(entry.uncompressedSize);
-    decoder->setProgressReports(reports);
+    decoder->setProgressReports(&reports);
+    decoder->leaveOutBuffer();
 
     if (entry.flags & format::zip::kFlagEncrypted) {
         decoder->setInputSize(entry.compressedSize - format::zip::kEncryptionHeaderLength);
@@ -694,8 +573,13 @@ void ZipReader::decodeData(stream::Input& input, stream::Output& output, const Z
         decoder->setInputSize(entry.compressedSize);
         decoder->decode(input, output);
     }
-    if (decoder->crc() != entry.crc32)
+    // A size that ended short by whole multiples of 4 GiB counts only when
+    // the CRC-32 says the bytes are the entry's.
+    if (decoder->crc() != entry.crc32) {
+        if (decoder->endedShortByWholeGiBs())
+            throw vellox5::exception::BadData("size mismatch in zip reader; data is invalid");
         throw vellox5::exception::BadData("CRC mismatch in zip reader; data is invalid");
+    }
 }
 
 }  // namespace morva5

@@ -15,6 +15,11 @@
 // later entries lie further on than stored: when neither place holds the
 // directory, it is searched for between its stored offset and the end
 // record, and local headers are then tried that far on as well.
+//
+// decode() checks every entry before anything is written, then plans each
+// one once (PlannedEntry) and hands the plan, with a source that finds and
+// decodes each entry's data, to the extraction pipeline, which writes the
+// output.
 #pragma once
 
 #include <cstdint>
@@ -25,17 +30,11 @@
 #include <vector>
 
 #include "engine/format_reader.h"
+#include "pipeline/entry_plan.h"
 #include "zip/central_header.h"
 #include "zip/end_header.h"
-#include "zip/entry_pool.h"
-#include "zip/file_writer.h"
-#include "zip/pipelined_output.h"
 #include "zip/local_header.h"
 #include "zip/zip64_end_header.h"
-
-namespace io {
-class File;
-}
 
 namespace stream {
 class Input;
@@ -64,6 +63,7 @@ struct ZipEntry {
     std::uint64_t compressedSize;        // cipher header included
     std::uint64_t uncompressedSize;
     std::uint32_t crc32;
+    bool folder;                         // a name ending in "/", or a DOS host's folder attribute
 };
 
 // Where the central directory lies and how many entries it holds, from
@@ -79,30 +79,8 @@ struct DirectoryEnd {
 
 class ZipReader : public FormatReader {
 public:
-    // The attempts given to output creation for each entry.
-    static constexpr std::uint32_t kCreateAttempts = 256;
     // How far before the end record a misplaced directory is looked for.
     static constexpr std::uint32_t kDirectorySearchLimit = 16u << 20;
-    // Decoding ahead: entries up to this size are decoded into memory by
-    // the workers, larger ones by the committing thread itself; at most
-    // this many bytes and entries are in flight.  (With the writer thread a
-    // 16 MiB budget bought no speed: the mixed benchmark tree took 0.30 s
-    // natively either way, and under Wine 3.1 s against 2.85 s with 8 MiB,
-    // with 4-6 MiB more peak memory.)
-    static constexpr std::uint64_t kPooledEntryLimit = 4u << 20;
-    static constexpr std::uint64_t kPoolByteBudget = 8u << 20;
-    static constexpr std::size_t kPoolEntryBudget = 256;
-    // The files the writer may have handed over and not yet closed: their
-    // bytes and their number (each an open handle).
-    static constexpr std::uint64_t kWriterByteBudget = 4u << 20;
-    static constexpr std::size_t kWriterFileBudget = 64;
-    // Threads that decode when the number is left to the reader: one for
-    // every processor, but no more than this.  Beyond it the committing
-    // thread, which creates every file, is the limit, and more workers only
-    // cost processor time and memory (measured on 15 processors, the mixed
-    // benchmark tree with sfx-unpack --jobs N: 2 threads 0.35 s, 3 0.31 s,
-    // 4 0.29 s, 6 0.34 s, 8 0.37 s with 4 MiB more peak memory).
-    static constexpr unsigned kDefaultJobLimit = 4;
 
     ZipReader(Unpacker& unpacker, std::uint32_t startOffset);
 
@@ -110,6 +88,9 @@ public:
     void decode(stream::RandomInput& input, io::random::File& archiveFile) override;
 
 private:
+    class Source;
+    class Data;
+
     // Reads the end record at endPosition_ and, when a Zip64 locator stands
     // before it, the Zip64 end record, into directoryEnd_.
     void readDirectoryEnd(stream::RandomInput& input);
@@ -121,73 +102,35 @@ private:
     // follows it, for archives whose writer left bytes out of its offsets;
     // true when found (directoryPosition_ and entryShift_ are then set).
     bool searchCentralDirectory(stream::RandomInput& input);
+    // Reads every central header of the directory at the input's position,
+    // handing each entry to take as it is read: as many as the end record
+    // counts or, without Zip64, as many more as the directory's stated size
+    // holds when their number modulo 65,536 is the count.
+    void readDirectory(stream::RandomInput& input, const std::function<void(ZipEntry&&)>& take);
     // Reads the central header at the input's position into centralHeader_
     // and returns what is kept of it, Zip64 fields and extra times resolved.
     ZipEntry readEntry(stream::Input& input);
     // Reads every central directory entry, refusing the archive at the
-    // first one that cannot be extracted, and entries that share data.
+    // first one that cannot be extracted, and entries that share data or
+    // reach into the directory.
     std::vector<ZipEntry> validateEntries(stream::RandomInput& input);
-    // The pool that decodes the entries ahead, or none when one thread
-    // decodes (one job, or nothing to share).
-    std::unique_ptr<EntryPool> makePool(const std::vector<ZipEntry>& entries, io::random::File& archiveFile);
-    // A worker's part: the entry's local header found and its data decoded
-    // into memory, the progress recorded.  Touches nothing the committing
-    // thread changes.
-    void decodeAhead(io::random::File& archiveFile, const ZipEntry& entry, DecodedEntry& result);
-    // Fills the current FileInfo with an entry about to be refused, so that
-    // a front end can name it.
-    void describeRefused(const ZipEntry& entry);
+    // The unpacker's record of an entry, as listing, refusal and extraction
+    // show it.
+    FileInfo describe(const ZipEntry& entry) const;
+    // What the pipeline needs of an entry.
+    PlannedEntry plan(const ZipEntry& entry) const;
     // Reads the entry's valid local header at the start offset plus its
-    // offset, or at its offset alone, leaving the input at the entry's data.
+    // offset, or at its offset alone, leaving the input at the entry's data;
+    // refuses data that would reach into the directory.
     void locateLocalHeader(stream::RandomInput& input, const ZipEntry& entry,
                            format::zip::LocalHeader& localHeader) const;
-    // Extracts one entry, from what the pool decoded when it handles it
-    // (its file then goes to the writer).
-    void extractEntry(stream::RandomInput& input, const ZipEntry& entry, std::size_t index, EntryPool* pool,
-                      FileWriter* writer);
-    void extractFolder(const ZipEntry& entry);
-    // Writes one file entry: its name resolved and told, the file created,
-    // filled by fill (which raises the entry's progress queries), closed,
-    // stamped.  A failure deletes the partial file when the listeners agree.
-    void extractFile(const ZipEntry& entry, const std::function<void(stream::Output&)>& fill, FileWriter* writer);
-    // The same for an entry a worker decoded: the progress queries it
-    // reported, then the file handed to the writer; a cancel or a failure is
-    // written on this thread.
-    void extractDecoded(const ZipEntry& entry, DecodedEntry& decoded, FileWriter& writer);
-    // A file entry's start: its description in the unpacker's FileInfo,
-    // fileStarting asked, the file created; none when a listener skips the
-    // entry (it then counts as done).
-    std::unique_ptr<io::File> startFile(const ZipEntry& entry, const std::optional<std::uint64_t>& modified);
-    // A file entry's end: counted, told, its description cleared.
-    void finishFile(const ZipEntry& entry);
-    // A file that failed: closed, then deleted when the listeners agree.
-    // The writer, when there is one, settles first: a failure of a file
-    // handed to it came first, and is raised instead (this file deleted).
-    void abandonFile(io::File& file, FileWriter* writer);
-    // Asks the progress queries a worker's decoding reported, where it
-    // reported them, the final report last; the position whose answer
-    // abandoned the entry, or nothing.
-    std::optional<std::uint64_t> askDecodedProgress(const DecodedEntry& decoded);
-    // Waits for the writer to close every file handed to it; when it
-    // stopped at a failure, raises that failure as its entry's, deleting
-    // the files it left unwritten and current, a file made for the entry in
-    // hand (or none).
-    void settleWriter(FileWriter& writer, io::File* current);
-    // Fills a file from the entry's data on the committing thread; the
-    // bytes of an entry larger than a block are written to the file by a
-    // second thread when threads_ allows.
-    void decodeEntry(stream::Input& input, stream::Output& output, const ZipEntry& entry,
-                     const format::zip::LocalHeader& localHeader);
     // Runs the entry's data through the decoder of its method into output,
     // deciphering it first when it is encrypted; checks its size and CRC-32.
-    // Progress counts on from base and goes to the unpacker's progress
-    // query, or to reports when given.  Touches no state of the reader.
+    // Progress positions, from the entry's start, go to reports.  Touches no
+    // state of the reader.
     void decodeData(stream::Input& input, stream::Output& output, const ZipEntry& entry,
-                    const format::zip::LocalHeader& localHeader, std::uint64_t base,
-                    stream::ProgressListener* reports);
+                    const format::zip::LocalHeader& localHeader, stream::ProgressListener& reports);
 
-    std::uint64_t expandedSoFar_ = 0;     // bytes written (or skipped) in this decode
-    unsigned threads_ = 1;                // threads this decode may use (at least 1)
     format::zip::CentralHeader centralHeader_;  // read again for every directory entry
     format::zip::EndHeader endHeader_;    // the end of central directory record
     DirectoryEnd directoryEnd_;           // what the end records say

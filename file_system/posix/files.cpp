@@ -59,7 +59,6 @@ Handle openFile(const std::string& name, OpenMode mode) {
     return fd;
 }
 
-bool closeFile(Handle file) { return ::close(descriptor(file)) == 0; }
 
 namespace {
 
@@ -95,21 +94,6 @@ bool readFileAt(Handle file, void* buffer, std::uint32_t count, std::uint64_t po
     return readUntilDone([&](std::uint8_t* to, std::uint32_t length, std::uint32_t offset) {
         return ::pread(descriptor(file), to, length, static_cast<off_t>(position + offset));
     }, buffer, count, done);
-}
-
-bool writeFile(Handle file, const void* data, std::uint32_t count) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::uint32_t written = 0;
-    while (written < count) {
-        ssize_t put = ::write(descriptor(file), bytes + written, count - written);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (put == 0) return false;
-        written += static_cast<std::uint32_t>(put);
-    }
-    return true;
 }
 
 bool filePosition(Handle file, std::uint64_t& position) {

@@ -10,8 +10,21 @@
 
 #include "file_system/file_time.h"
 #include "file_system/platform.h"
+#include "file_system/posix/timespec.h"
 
 namespace io::platform {
+
+struct timespec posix::toTimespec(std::uint64_t time) {
+    constexpr auto kTicks = static_cast<std::int64_t>(kFileTimeTicksPerSecond);
+    // Whole seconds since 1601 fit in 64 signed bits for every file time.
+    auto seconds = static_cast<std::int64_t>(time / kFileTimeTicksPerSecond) -
+                   static_cast<std::int64_t>(kSecondsFrom1601To1970);
+    auto ticks = static_cast<std::int64_t>(time % kFileTimeTicksPerSecond);
+    struct timespec result;
+    result.tv_sec = static_cast<time_t>(seconds);
+    result.tv_nsec = static_cast<long>(ticks * (1000000000 / kTicks));
+    return result;
+}
 
 namespace {
 
@@ -23,18 +36,6 @@ bool toFileTime(const struct statx_timestamp& stamp, std::uint64_t& time) {
     if (seconds < 0) return false;
     time = static_cast<std::uint64_t>(seconds) * kFileTimeTicksPerSecond + stamp.tv_nsec / 100;
     return true;
-}
-
-struct timespec toTimespec(std::uint64_t time) {
-    constexpr auto kTicks = static_cast<std::int64_t>(kFileTimeTicksPerSecond);
-    // Whole seconds since 1601 fit in 64 signed bits for every file time.
-    auto seconds = static_cast<std::int64_t>(time / kFileTimeTicksPerSecond) -
-                   static_cast<std::int64_t>(kSecondsFrom1601To1970);
-    auto ticks = static_cast<std::int64_t>(time % kFileTimeTicksPerSecond);
-    struct timespec result;
-    result.tv_sec = static_cast<time_t>(seconds);
-    result.tv_nsec = static_cast<long>(ticks * (1000000000 / kTicks));
-    return result;
 }
 
 bool statxOf(const std::string& name, struct statx& status) {
@@ -105,21 +106,8 @@ bool setFileTime(const std::string& name, TimeKind kind, std::uint64_t time) {
     struct timespec times[2];  // access, modification
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_nsec = UTIME_OMIT;
-    times[kind == TimeKind::access ? 0 : 1] = toTimespec(time);
+    times[kind == TimeKind::access ? 0 : 1] = posix::toTimespec(time);
     return ::utimensat(AT_FDCWD, name.c_str(), times, 0) == 0;
-}
-
-bool setOpenFileTime(Handle file, TimeKind kind, std::uint64_t time) {
-    if (kind == TimeKind::creation) return false;
-    struct timespec times[2];  // access, modification
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_nsec = UTIME_OMIT;
-    times[kind == TimeKind::access ? 0 : 1] = toTimespec(time);
-    return ::futimens(static_cast<int>(file), times) == 0;
-}
-
-bool setOpenFilePermissions(Handle file, std::uint32_t mode) {
-    return ::fchmod(static_cast<int>(file), static_cast<mode_t>(mode & 0777)) == 0;
 }
 
 bool statTime(const std::string& name, TimeKind kind, std::uint32_t& seconds) {

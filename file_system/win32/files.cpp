@@ -50,8 +50,6 @@ Handle openFile(const std::string& name, OpenMode mode) {
     return fromHandle(file);
 }
 
-bool closeFile(Handle file) { return CloseHandle(toHandle(file)) != 0; }
-
 bool readFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& done) {
     DWORD got = 0;
     BOOL ok = ReadFile(toHandle(file), buffer, count, &got, nullptr);
@@ -70,11 +68,6 @@ bool readFileAt(Handle file, void* buffer, std::uint32_t count, std::uint64_t po
     const BOOL ok = ReadFile(toHandle(file), buffer, count, &got, &at);
     done = got;
     return ok != 0 || GetLastError() == ERROR_HANDLE_EOF;
-}
-
-bool writeFile(Handle file, const void* data, std::uint32_t count) {
-    DWORD written = 0;
-    return WriteFile(toHandle(file), data, count, &written, nullptr) != 0 && written == count;
 }
 
 bool filePosition(Handle file, std::uint64_t& position) {

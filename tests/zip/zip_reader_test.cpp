@@ -28,6 +28,7 @@
 #include "zip/extra_field.h"
 #include "zip/fat_time.h"
 #include "zip/support/archive_builder.h"
+#include "zip/support/extraction_support.h"
 #include "zip/traditional_cipher.h"
 #include "zip/zip_reader.h"
 
@@ -41,139 +42,15 @@ using test::bytesOf;
 using test::EntrySpec;
 using test::MemoryInput;
 
+using test::Answers;
+using test::differingFiles;
+using test::extractWithJobs;
 using test::failureOf;
-
-// Records every event raised, with what the records say at that moment.
-struct Recorder {
-    morva5::Unpacker* unpacker;
-    std::vector<std::string> events;
-    std::vector<std::uint32_t> listedTimes;  // FileInfo::modified at each fileListed
-    // Answers of the queries, by event name; missing ones answer true.
-    std::map<std::string, std::function<bool(std::uint32_t)>> answers;
-
-    bool answer(const std::string& name, std::uint32_t argument) {
-        auto it = answers.find(name);
-        return it == answers.end() || it->second(argument);
-    }
-};
-
-Recorder& recorderOf(void* data) { return *static_cast<Recorder*>(data); }
-
-void listenToEverything(morva5::Unpacker& unpacker, Recorder& recorder) {
-    auto& e = unpacker.events();
-    e.scanStarting.add([](void* d) { return recorderOf(d).events.push_back("scanStarting"), true; },
-                       &recorder);
-    e.scanFinished.add([](void* d) { return recorderOf(d).events.push_back("scanFinished"), true; },
-                       &recorder);
-    e.entryListing.add(
-        [](void* d) {
-            recorderOf(d).events.push_back("entryListing");
-            return recorderOf(d).answer("entryListing", 0);
-        },
-        &recorder);
-    e.fileListed.add(
-        [](std::uint32_t offset, void* d) {
-            Recorder& r = recorderOf(d);
-            const morva5::FileInfo& f = r.unpacker->file();
-            std::ostringstream s;
-            s << "fileListed " << offset << " " << f.name << " " << f.packedSize.value() << " "
-              << f.expandedSize.value();
-            r.events.push_back(s.str());
-            r.listedTimes.push_back(f.modified.value());
-            return r.answer("fileListed", offset);
-        },
-        &recorder);
-    e.folderListed.add(
-        [](std::uint32_t offset, void* d) {
-            Recorder& r = recorderOf(d);
-            r.events.push_back("folderListed " + std::to_string(offset) + " " +
-                               r.unpacker->folder().name);
-            return r.answer("folderListed", offset);
-        },
-        &recorder);
-    e.decodeStarting.add(
-        [](void* d) {
-            recorderOf(d).events.push_back("decodeStarting");
-            return recorderOf(d).answer("decodeStarting", 0);
-        },
-        &recorder);
-    e.expansionTotal.add(
-        [](std::uint32_t total, void* d) {
-            return recorderOf(d).events.push_back("expansionTotal " + std::to_string(total)), true;
-        },
-        &recorder);
-    e.fileStarting.add(
-        [](std::uint32_t offset, void* d) {
-            Recorder& r = recorderOf(d);
-            r.events.push_back("fileStarting " + std::to_string(offset));
-            return r.answer("fileStarting", offset);
-        },
-        &recorder);
-    e.fileFinished.add([](void* d) { return recorderOf(d).events.push_back("fileFinished"), true; },
-                       &recorder);
-    e.removePartialOutput.add(
-        [](void* d) {
-            recorderOf(d).events.push_back("removePartialOutput");
-            return recorderOf(d).answer("removePartialOutput", 0);
-        },
-        &recorder);
-    e.progress.add(
-        [](std::uint32_t amount, void* d) {
-            Recorder& r = recorderOf(d);
-            r.events.push_back("progress " + std::to_string(amount));
-            return r.answer("progress", amount);
-        },
-        &recorder);
-    e.entriesFinished.add(
-        [](void* d) { return recorderOf(d).events.push_back("entriesFinished"), true; }, &recorder);
-    e.decodeFinished.add(
-        [](void* d) { return recorderOf(d).events.push_back("decodeFinished"), true; }, &recorder);
-    e.outputNameChanged.add(
-        [](const char* path, void* d) {
-            return recorderOf(d).events.push_back(std::string("outputNameChanged ") + path), true;
-        },
-        &recorder);
-}
-
-// A fresh folder below the temporary folder, removed afterwards.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        static int counter = 0;
-        // One folder, not nested: a parameterized test's name holds "/".
-        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(test.begin(), test.end(), '/', '_');
-        path_ = fs::temp_directory_path() /
-                ("zip-reader-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + std::to_string(++counter) + "-" + test);
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-    // Every file and folder below, relative, "/"-separated, folders with a
-    // trailing "/", with file contents.
-    std::map<std::string, std::string> contents() const {
-        std::map<std::string, std::string> found;
-        for (const auto& item : fs::recursive_directory_iterator(path_)) {
-            std::string name = item.path().lexically_relative(path_).generic_string();
-            if (item.is_directory()) {
-                found[name + "/"] = "";
-            } else {
-                std::ifstream in(item.path(), std::ios::binary);
-                found[name] = std::string(std::istreambuf_iterator<char>(in), {});
-            }
-        }
-        return found;
-    }
-
-private:
-    fs::path path_;
-};
+using test::firstDifferentEvent;
+using test::listenToEverything;
+using test::Outcome;
+using test::Recorder;
+using test::TemporaryFolder;
 
 // One unpacker, one reader and the input over an archive, as the unpacker
 // would make them.
@@ -1022,110 +899,11 @@ namespace {
 
 // ------------------------------------------------- decoding ahead
 
-// One extraction of an archive file with a given number of jobs: the event
-// log, what it wrote and how it ended.
-struct Outcome {
-    std::vector<std::string> events;
-    std::map<std::string, std::string> contents;
-    std::string failure;
-    std::string failedEntry;  // what a front end adds to the failure's message
-};
-
-#ifndef _WIN32
-// A limit on the size of every file this process writes, as a quota sets
-// one: a write beyond it fails (EFBIG; the signal that would come with it
-// is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &before_);
-        rlimit lower = before_;
-        lower.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, signal_);
-    }
-
-private:
-    rlimit before_{};
-    void (*signal_)(int);
-};
-#endif
-
-// fileSizeLimit: 0, or the most any output file may hold (POSIX only).
-Outcome extractWithJobs(const Archive& archive, unsigned jobs, const std::string& password,
-                        const std::map<std::string, std::function<bool(std::uint32_t)>>& answers,
-                        [[maybe_unused]] std::uint64_t fileSizeLimit = 0) {
-    TemporaryFolder folder;
-    const fs::path path = folder.path() / "archive.zip";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(archive.bytes.data()), static_cast<std::streamsize>(archive.bytes.size()));
-    const fs::path out = folder.path() / "out";
-    fs::create_directories(out);
-
-    morva5::Unpacker unpacker;
-    unpacker.setJobs(jobs);
-    unpacker.setDestination(out.string());
-    unpacker.setPassword(morva5::WipedString(password));
-    Recorder recorder;
-    recorder.unpacker = &unpacker;
-    recorder.answers = answers;
-    listenToEverything(unpacker, recorder);
-    io::random::File file;
-    file.open(path.string());
-    stream::FileInput inner(&file);
-    stream::RandomBufferedInput input(&inner, 65536);
-    morva5::ZipReader reader(unpacker, 0);
-    Outcome outcome;
-    {
-#ifndef _WIN32
-        std::optional<FileSizeLimit> limit;
-        if (fileSizeLimit != 0) limit.emplace(fileSizeLimit);
-#endif
-        outcome.failure = failureOf([&] {
-            reader.scan(input, file);
-            reader.decode(input, file);
-        });
-    }
-    outcome.failedEntry = unpacker.file().description();
-    file.close();
-    outcome.events = recorder.events;
-    // Output paths differ by the folder only.
-    const auto withoutFolder = [&out](std::string& text) {
-        for (std::size_t at; (at = text.find(out.string())) != std::string::npos;) text.replace(at, out.string().size(), "OUT");
-    };
-    for (auto& event : outcome.events) withoutFolder(event);
-    withoutFolder(outcome.failure);
-    for (const auto& item : fs::recursive_directory_iterator(out)) {
-        const std::string name = item.path().lexically_relative(out).generic_string();
-        if (item.is_directory()) {
-            outcome.contents[name + "/"] = "";
-        } else {
-            std::ifstream in(item.path(), std::ios::binary);
-            outcome.contents[name] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-    }
-    return outcome;
-}
-
-// The names whose contents differ between two outcomes, or that only one
-// has: a short message where the whole contents would be megabytes.
-std::string differingFiles(const Outcome& a, const Outcome& b) {
-    std::string names;
-    for (const auto& [name, content] : a.contents) {
-        const auto other = b.contents.find(name);
-        if (other == b.contents.end() || other->second != content) names += " " + name;
-    }
-    for (const auto& [name, content] : b.contents) {
-        if (a.contents.count(name) == 0) names += " " + name;
-    }
-    return names;
-}
+// An entry of many blocks, more than the lookahead holds ahead of its writer.
+constexpr std::size_t kLargeEntry = 5u << 20;
 
 // Entries of many sizes: tiny, around the progress granule and the 64 KiB
-// buffer, and one beyond what workers decode into memory.
+// buffer, and one of many blocks.
 ArchiveBuilder manyEntries() {
     ArchiveBuilder builder;
     builder.add(folder("d"));
@@ -1133,12 +911,10 @@ ArchiveBuilder manyEntries() {
         const std::string data(static_cast<std::size_t>(i * i * 97 % 90000), static_cast<char>('a' + i % 26));
         builder.add(i % 3 == 0 ? stored("d/s" + std::to_string(i), data) : deflated("d/f" + std::to_string(i), data));
     }
-    builder.add(deflated("large", std::string(morva5::ZipReader::kPooledEntryLimit + 100, 'L')));
+    builder.add(deflated("large", std::string(kLargeEntry + 100, 'L')));
     builder.add(stored("last", "the end"));
     return builder;
 }
-
-using Answers = std::map<std::string, std::function<bool(std::uint32_t)>>;
 
 struct AheadCase {
     const char* name;
@@ -1160,12 +936,7 @@ TEST_P(DecodingAhead, GivesWhatOneThreadGives) {
     EXPECT_EQ(ahead.failedEntry, alone.failedEntry);
     EXPECT_EQ(differingFiles(ahead, alone), "");
     // The first event that differs, with its place, rather than both logs.
-    const auto differs = std::mismatch(alone.events.begin(), alone.events.end(), ahead.events.begin(), ahead.events.end());
-    if (differs.first != alone.events.end() || differs.second != ahead.events.end()) {
-        ADD_FAILURE() << "event " << (differs.first - alone.events.begin()) << ": "
-                      << (differs.first != alone.events.end() ? *differs.first : "(none)") << " alone, "
-                      << (differs.second != ahead.events.end() ? *differs.second : "(none)") << " ahead";
-    }
+    EXPECT_EQ(firstDifferentEvent(alone.events, ahead.events), "");
     EXPECT_GT(alone.events.size(), 25u);
 }
 
@@ -1210,7 +981,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       ArchiveBuilder builder = manyEntries();
                       // Bytes that tell their place: a block written twice or lost shows.
-                      std::string data(morva5::ZipReader::kPooledEntryLimit + 300000, '\0');
+                      std::string data(kLargeEntry + 300000, '\0');
                       for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
                       builder.add(stored("big", data));
                       Archive archive = builder.build();

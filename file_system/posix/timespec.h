@@ -1,0 +1,12 @@
+// File times as POSIX timespecs, for the calls that set them.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace io::platform::posix {
+
+// A file time (100 ns since 1601, UTC) as seconds and nanoseconds since 1970.
+struct timespec toTimespec(std::uint64_t time);
+
+}  // namespace io::platform::posix

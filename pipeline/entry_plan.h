@@ -1,0 +1,60 @@
+// What a format reader tells the extraction pipeline of each entry, and how
+// the pipeline gets an entry's bytes.  The pipeline knows nothing of the
+// format: an entry is a folder or a file with a name, the description its
+// listeners see, and data that the reader's EntrySource decodes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/file_info.h"
+
+namespace stream {
+class Output;
+class ProgressListener;
+}  // namespace stream
+
+namespace morva5 {
+
+struct PlannedEntry {
+    bool folder = false;
+    // The name output names are made from (resolveOutputName's argument):
+    // UTF-8, "/" or "\\" between components, a folder's without its final
+    // separator.
+    std::string name;
+    // The unpacker's record of the entry while it is extracted, all but its
+    // output path (FileInfo::name), which the pipeline fills in.
+    FileInfo description;
+    std::uint32_t eventOffset = 0;             // the entry's argument of fileStarting
+    std::uint64_t size = 0;                    // its declared size: the most its output may hold
+    std::optional<std::uint64_t> modified;     // the file time to give it, if any
+    std::optional<std::uint32_t> permissions;  // the mode bits to give it (before the creation mask), if any
+};
+
+// One entry's data, found and checked, ready to decode.
+class EntryData {
+public:
+    virtual ~EntryData() = default;
+    // Decodes the entry into output, telling reports the positions (from
+    // the entry's start) its bytes pass, the last one however the decoding
+    // ends; checks the entry's size and checksum.  A failure is thrown after
+    // writing what was decoded before it.
+    virtual void decode(stream::Output& output, stream::ProgressListener& reports) = 0;
+};
+
+class EntrySource {
+public:
+    virtual ~EntrySource() = default;
+    // Whether open may be called from worker threads, several at once.
+    virtual bool concurrent() const = 0;
+    // The data of entry index, found and checked, a folder's too (nothing
+    // of it is decoded); throws when it cannot be, before anything of the
+    // entry is written.  onWorker: called by a worker thread (which reads
+    // through an input of its own), not by the committing thread.
+    virtual std::unique_ptr<EntryData> open(std::size_t index, bool onWorker) = 0;
+};
+
+}  // namespace morva5
