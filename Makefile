@@ -24,10 +24,11 @@ sanitize: deps
 	$(CONFIGURE) -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DSFX_SANITIZE=ON >/dev/null
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 
-# The Zip layer's tests (the worker pool's among them) under ThreadSanitizer.
+# The extraction pipeline's tests, and the Zip reader's runs with threads,
+# under ThreadSanitizer.
 tsan: deps
 	$(CONFIGURE) -B $(BUILD)/tsan -DSFX_THREAD_SANITIZE=ON >/dev/null
-	cmake --build $(BUILD)/tsan -j $(JOBS) --target zip_tests
+	cmake --build $(BUILD)/tsan -j $(JOBS) --target pipeline_tests zip_tests
 
 test: all sanitize tsan
 	@scripts/run-tests $(BUILD)

@@ -208,7 +208,8 @@ void FormatReader::takeFreeName(
 // Format notes: a name that is taken is found by the exclusive creation
 // itself, which never empties nor follows anything: the next numbered
 // variant is tried until one is free.
-void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint32_t attempts) {
+void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint32_t attempts,
+                                    std::optional<std::uint32_t> mode) {
     if (attempts == 0) {
         throw vellox5::exception::Output("cannot create an output file in morva5::FormatReader::createOutputFile()");
     }
@@ -217,39 +218,16 @@ void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint
     io::platform::Handle folder = io::platform::kNoHandle;
     bool renamed = madeSafe;
     if (!outputFolderOf(name, components, folder, renamed)) {
-        createOutputFileByName(file, name, attempts, madeSafe);
+        createOutputFileByName(file, name, attempts, madeSafe, mode);
         return;
     }
     takeFreeName(components, name, renamed, [&](const std::string& component, const std::string& path) {
-        return file.createIn(folder, component, path);
+        return file.createIn(folder, component, path, mode.value_or(0666));
     });
 }
 
-io::platform::Handle FormatReader::destinationFolder() { return folders().root(); }
-
-bool FormatReader::makeOutputFolders(const std::string& name) {
-    std::vector<std::string> components;
-    io::platform::Handle folder = io::platform::kNoHandle;
-    bool renamed = false;
-    return outputFolderOf(name, components, folder, renamed);
-}
-
-// Format notes: the move takes a free name only, in one step, so that a
-// name taken meanwhile is never replaced: the next numbered variant is
-// tried instead, as for a file made there.
-void FormatReader::placeOutputFile(io::File& file, std::string& name) {
-    std::vector<std::string> components;
-    io::platform::Handle folder = io::platform::kNoHandle;
-    bool renamed = !madeSafe_.empty() && name == madeSafe_;
-    if (!outputFolderOf(name, components, folder, renamed)) {
-        throw vellox5::exception::Output("cannot create an output file in morva5::FormatReader::createOutputFile()");
-    }
-    takeFreeName(components, name, renamed, [&](const std::string& component, const std::string& path) {
-        return file.renameIn(folder, component, path, false);
-    });
-}
-
-void FormatReader::createOutputFileByName(io::File& file, std::string& name, std::uint32_t attempts, bool madeSafe) {
+void FormatReader::createOutputFileByName(io::File& file, std::string& name, std::uint32_t attempts, bool madeSafe,
+                                          std::optional<std::uint32_t> mode) {
     const std::string wanted = name;
     for (std::uint32_t attempt = 0;; ++attempt) {
         if (attempt >= attempts) {
@@ -268,6 +246,7 @@ void FormatReader::createOutputFileByName(io::File& file, std::string& name, std
             // it before this, the exclusive creation fails and the next
             // attempt picks the next free name instead of emptying it.
             file.createNew(name);
+            if (mode) file.setPermissions(*mode & ~io::platform::creationMask());
             return;
         } catch (const io::Exception&) {
             // Taken meanwhile, or refused: try again from the wanted name.
@@ -301,14 +280,6 @@ void FormatReader::createOutputFolder(std::string& name, std::uint32_t attempts)
 }  // namespace morva5
 
 namespace morva5 {
-
-void FormatReader::setOutputPermissions(io::File& file, std::uint32_t mode) {
-    file.setPermissions(outputPermissions(mode));
-}
-
-std::uint32_t FormatReader::outputPermissions(std::uint32_t mode) const {
-    return mode & ~io::platform::creationMask();
-}
 
 bool FormatReader::deleteOutputFile(io::File& file) {
     std::vector<std::string> components;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,18 +65,10 @@ public:
     // folders above it as needed; name then holds the path created.  Below
     // the destination this goes through held folders (OutputFolders);
     // elsewhere (a listener's choice) by name, tried up to attempts times.
-    void createOutputFile(io::File& file, std::string& name, std::uint32_t attempts);
-    // The held destination folder of this pass, made when missing.
-    io::platform::Handle destinationFolder();
-    // Makes the folders above an output file's path below the destination,
-    // for placeOutputFile; false, with nothing made, for a path anywhere
-    // else (createOutputFile makes such a file by name).
-    bool makeOutputFolders(const std::string& name);
-    // Moves file, closed and made in a held folder of this pass (the
-    // staging folder), to the path name below the destination, or to its
-    // first free numbered variant; name then holds the path.  Nothing that
-    // exists is replaced.
-    void placeOutputFile(io::File& file, std::string& name);
+    // mode: the archive's permission bits for the file, which it gets less
+    // the process's creation mask, if any.
+    void createOutputFile(io::File& file, std::string& name, std::uint32_t attempts,
+                          std::optional<std::uint32_t> mode = std::nullopt);
     // Creates the folder name fresh (a numbered variant when it is taken)
     // with every missing folder above it; name then holds the path created.
     void createOutputFolder(std::string& name, std::uint32_t attempts);
@@ -86,13 +79,9 @@ public:
     // cannot be deleted.
     bool deleteOutputFile(io::File& file);
 
-    // The permission bits to give an output file whose archive stored mode
-    // (read, write, execute; less the process's creation mask).
-    std::uint32_t outputPermissions(std::uint32_t mode) const;
-    // Gives an open file just written those bits.
-    void setOutputPermissions(io::File& file, std::uint32_t mode);
-    // The same for a folder, done by finishOutput: a folder without write
-    // permission must not keep its own entries out.
+    // Gives a folder the permission bits mode (less the process's creation
+    // mask) when finishOutput runs: a folder without write permission must
+    // not keep its own entries out.
     void deferFolderPermissions(const std::string& path, std::uint32_t mode);
     // Ends an extraction pass that wrote every entry: the deferred folder
     // permissions, deepest folders first.
@@ -114,7 +103,8 @@ private:
     OutputFolders& folders();
     // createOutputFile for a name outside the destination: name fixing,
     // the folders made by name, the exclusive creation retried.
-    void createOutputFileByName(io::File& file, std::string& name, std::uint32_t attempts, bool madeSafe);
+    void createOutputFileByName(io::File& file, std::string& name, std::uint32_t attempts, bool madeSafe,
+                                std::optional<std::uint32_t> mode);
     // The held folder of an output file's path below the destination (its
     // folders made as needed), with its components; renamed tells whether
     // the path had to change on the way.  False for a path elsewhere.

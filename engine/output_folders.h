@@ -38,8 +38,6 @@ public:
     // Raises vellox5::exception::Output naming the folder that cannot be
     // made or opened.
     io::platform::Handle folder(std::vector<std::string>& components, bool& renamed);
-    // The destination, held for the whole pass.
-    io::platform::Handle root() const { return root_; }
     // Makes a folder of its own for a folder entry: the last component is
     // made fresh, with a numbered variant when taken (whoever made it), and
     // changed in place.  Returns its handle.

@@ -46,10 +46,11 @@ void File::create(const std::string& name) { openAs(name, platform::OpenMode::cr
 
 void File::createNew(const std::string& name) { openAs(name, platform::OpenMode::createNew); }
 
-platform::Creation File::createIn(platform::Handle folder, const std::string& component, const std::string& name) {
+platform::Creation File::createIn(platform::Handle folder, const std::string& component, const std::string& name,
+                                  std::uint32_t mode) {
     if (isOpen()) close();
     name_ = name;
-    const platform::Creation result = platform::createFileIn(folder, component, handle_);
+    const platform::Creation result = platform::createFileIn(folder, component, mode, handle_);
     if (result == platform::Creation::failed) cannotCreate(name_);
     if (result == platform::Creation::made) {
         folder_ = folder;

@@ -28,10 +28,13 @@ public:
     // appears in between is never emptied.  Fails like create.
     virtual void createNew(const std::string& name);
     // Like createNew, as the file component of the held folder folder
-    // (io::platform's output through held folders); name is the whole path,
-    // for messages.  Returns whether it was made, or the name is taken;
-    // other failures raise.  The file is then deleted through its folder.
-    platform::Creation createIn(platform::Handle folder, const std::string& component, const std::string& name);
+    // (io::platform's output through held folders), with the permission
+    // bits mode (less the creation mask; POSIX only); name is the whole
+    // path, for messages.  Returns whether it was made, or the name is
+    // taken; other failures raise.  The file is then deleted through its
+    // folder.
+    platform::Creation createIn(platform::Handle folder, const std::string& component, const std::string& name,
+                                std::uint32_t mode = 0666);
     // Opens an existing file for reading; others may read and write it.
     virtual void open(const std::string& name);
     // Opens an existing file for reading and writing; others may read it.

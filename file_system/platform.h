@@ -158,8 +158,9 @@ public:
     // Deletes the empty folder name inside parent.
     virtual bool deleteFolderIn(Handle parent, const std::string& name) = 0;
     // Creates the file name inside folder, only where the name is free, for
-    // reading and writing, exclusive.
-    virtual Creation createFileIn(Handle folder, const std::string& name, Handle& file) = 0;
+    // reading and writing, exclusive; POSIX gives it the permission bits
+    // mode, less the creation mask (Win32 keeps none).
+    virtual Creation createFileIn(Handle folder, const std::string& name, std::uint32_t mode, Handle& file) = 0;
     // Opens the existing file name inside folder for reading and writing,
     // exclusive, never through a link; kNoHandle when it cannot.
     virtual Handle openFileIn(Handle folder, const std::string& name) = 0;
@@ -203,8 +204,8 @@ inline Creation makeFolderIn(Handle parent, const std::string& name, Handle& fol
 inline Handle openFolderIn(Handle parent, const std::string& name) { return outputCalls().openFolderIn(parent, name); }
 inline bool closeFolder(Handle folder) { return outputCalls().closeFolder(folder); }
 inline bool deleteFolderIn(Handle parent, const std::string& name) { return outputCalls().deleteFolderIn(parent, name); }
-inline Creation createFileIn(Handle folder, const std::string& name, Handle& file) {
-    return outputCalls().createFileIn(folder, name, file);
+inline Creation createFileIn(Handle folder, const std::string& name, std::uint32_t mode, Handle& file) {
+    return outputCalls().createFileIn(folder, name, mode, file);
 }
 inline Handle openFileIn(Handle folder, const std::string& name) { return outputCalls().openFileIn(folder, name); }
 inline bool deleteFileIn(Handle folder, const std::string& name) { return outputCalls().deleteFileIn(folder, name); }

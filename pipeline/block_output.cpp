@@ -27,14 +27,14 @@ void BlockOutput::finish() {
 
 void BlockOutput::handOver() {
     block_.end = position_;
-    Block full = std::move(block_);
-    block_ = Block{};
+    handedAny_ = true;
+    sink_(block_);
+    block_.bytes.clear();
+    block_.reports.clear();
     // The next block's room: what the declared size leaves (a lie beyond it
     // fails at its first byte anyway).
     const std::uint64_t left = size_ > position_ ? size_ - position_ : 0;
     block_.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlockSize)));
-    handedAny_ = true;
-    sink_(std::move(full));
 }
 
 }  // namespace morva5

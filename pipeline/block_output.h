@@ -32,7 +32,11 @@ struct Block {
 class BlockOutput : public stream::Output, public stream::ProgressListener {
 public:
     static constexpr std::uint32_t kBlockSize = 256u << 10;
-    using Sink = std::function<void(Block&& block)>;
+    // Takes a finished block: writes it, or takes its contents (swapping
+    // in an empty buffer, which then holds the next block's bytes).  What
+    // the sink leaves in the block is cleared for the next one, so that one
+    // buffer serves a whole entry where the sink writes at once.
+    using Sink = std::function<void(Block& block)>;
 
     // size: the entry's declared size, for the blocks' capacity.
     BlockOutput(std::uint64_t size, Sink sink);

@@ -4,37 +4,27 @@
 // cancel ending the run.  It knows nothing of the archive's format: the
 // reader describes each entry (PlannedEntry) and decodes its data
 // (EntrySource); the pipeline does the rest, on one thread or with threads
-// that decode and write ahead (Lookahead).
+// that decode ahead (Lookahead).
 //
 // The failure rule.  Whatever fails at an entry k (its data not found, a
-// decoding, size, CRC-32 or password failure, a folder, file, write, close
-// or rename failure, a cancel), a run with threads leaves exactly what a
-// run on one thread leaves: the same files with the same bytes, the same
-// folders, the partial file kept or deleted as the listener says, the same
-// failure, and the listener has heard the same events in the same order
-// with the same arguments.  It holds by construction:
+// decoding, size, CRC-32 or password failure, a folder, file, write or
+// close failure, a cancel), a run with threads leaves exactly what a run on
+// one thread leaves: the same files with the same bytes, the same folders,
+// the partial file kept or deleted as the listener says, the same failure,
+// and the listener has heard the same events in the same order with the
+// same arguments.  It holds by construction:
 //
-// - Every file is written to a staged file (Staging) block by block
-//   (BlockOutput) and moved to its name once complete; an entry's progress
-//   is told block by block, each block's reports once that block is in the
-//   staged file.  On one thread and with threads alike: a failure or a
-//   cancel at a block leaves the staged file with the same blocks, and the
-//   same reports told.
-// - Everything that can be seen (events, records, folders, files under
-//   their names, deletions) is done by the committing thread, entry by
-//   entry, in order.  With threads, it acts on what the lookahead hands it:
-//   the entry's blocks as written, in order, then how its writing and its
-//   decoding ended, which depend on the archive and the disk alone, never
-//   on timing.  The writer writes the entries strictly in order and stops
-//   at its first failure, so a full disk fails at the entry one thread
-//   fails at.
-// - What the threads did beyond the failing entry is undone: the staged
-//   files of later entries are deleted before the failure is raised.
-//   Before the listener hears of entry k nothing of it can be seen.
-// - Where going on ahead would need an answer no thread can know, the
-//   committing thread stops the lookahead, undoes what it made, and goes on
-//   alone: after a skipped entry (fileStarting answered false) and for an
-//   output path outside the destination (a listener's choice).
+// - Everything that can be seen (events, records, folders, files, their
+//   bytes, times, closing and deletion) is done by the committing thread,
+//   entry by entry, in order.  Threads only decode ahead (Lookahead), into
+//   memory, and what they hand over is the same whatever their timing: an
+//   entry's blocks in order, then how its decoding ended.
+// - An entry's bytes are written block by block (BlockOutput), and each
+//   block's progress is told once it is written, on one thread and with
+//   threads alike: a failure or a cancel at a block leaves the file with the
+//   same blocks and the same reports told.  A file is made only when its
+//   bytes are to be written, so a killed run leaves at most the one file it
+//   was writing incomplete.
 #pragma once
 
 #include <cstddef>
@@ -56,9 +46,7 @@ namespace morva5 {
 class Unpacker;
 class FormatReader;
 class Lookahead;
-class Staging;
 struct Block;
-struct WrittenBlock;
 
 class ExtractionPipeline {
 public:
@@ -68,7 +56,7 @@ public:
     // are the limit.)
     static constexpr unsigned kDefaultJobLimit = 4;
     // The attempts given to output creation for a name outside the
-    // destination.
+    // destination (a listener's choice).
     static constexpr std::uint32_t kCreateAttempts = 256;
 
     // output: the reader, whose output services place files and folders.
@@ -88,33 +76,21 @@ private:
     // The entry's record for the listeners and fileStarting asked: false
     // when a listener skips the entry (then counted as done).
     bool startFile(const PlannedEntry& entry);
-    // Writes the entry on this thread: into a staged file (staged), else
-    // into a file made under the output path, from data decoded here.
-    void writeHere(std::size_t index, const PlannedEntry& entry, EntryData& data, bool staged);
-    // Puts a file written ahead in its place, from what the lookahead hands
-    // over.
-    void commitAhead(std::size_t index, const PlannedEntry& entry);
-    // Tells a written block's progress reports; a cancel throws.
-    void tellBlock(const std::vector<std::uint64_t>& reports, std::uint64_t end);
-    // The end of a file that was written whole: put in its place (when
-    // staged), counted, told.
-    void finishFile(const PlannedEntry& entry, io::File& file, bool staged);
-    // After a failure of the entry's file (made, or not when file is null):
-    // its bytes cut to the blocks told (a cancel), closed, and deleted or
-    // put in its place as the listeners say; then failure is raised, named
-    // by the output path when it came from the file itself.
-    [[noreturn]] void abandonFile(io::File* file, bool staged, std::exception_ptr failure, bool named);
-    // Stops the lookahead and deletes the staged files it made from the
-    // entry on; the run goes on on this thread.
-    void goOnAlone(std::size_t index);
+    // Fills the entry's file with its blocks, decoded here from data, or
+    // taken from the lookahead when data is null; throws the first failure
+    // in the file's order: a write's, a cancel, else the decoding's.
+    void fill(std::size_t index, const PlannedEntry& entry, EntryData* data, io::File& file);
+    // Writes a block to the file, then tells its progress reports; a
+    // cancel throws.
+    void writeBlock(io::File& file, const Block& block);
+    // After a failure of the entry's file: closed, and deleted when the
+    // listeners say so; then failure is raised.
+    [[noreturn]] void abandonFile(io::File& file, std::exception_ptr failure);
 
     Unpacker& unpacker_;
     FormatReader& output_;
     unsigned jobs_;
     std::uint64_t expandedSoFar_ = 0;  // bytes written (or skipped) in this run
-    std::uint64_t toldEnd_ = 0;        // the current file's bytes whose progress was told
-    bool cancelled_ = false;           // the current file was cancelled at toldEnd_
-    std::unique_ptr<Staging> staging_;
     std::unique_ptr<Lookahead> lookahead_;  // none: this thread alone
 };
 

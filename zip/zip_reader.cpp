@@ -485,7 +485,8 @@ void ZipReader::decode(stream::RandomInput& input, io::random::File& archiveFile
     events.decodeStarting.demand();
     beginOutput();
     events.expansionTotal.notify(archive.inProgressUnits(archive.expandedTotal.value()));
-    unpacker().setNextArchiveOffset(static_cast<std::uint32_t>(std::min<std::uint64_t>(input.size(), 0xFFFFFFFFu)));
+    archiveSize_ = input.size();
+    unpacker().setNextArchiveOffset(static_cast<std::uint32_t>(std::min<std::uint64_t>(archiveSize_, 0xFFFFFFFFu)));
 
     readDirectoryEnd(input);
     if (directoryEnd_.thisDisk != 0) {
@@ -532,7 +533,7 @@ void ZipReader::locateLocalHeader(stream::RandomInput& input, const ZipEntry& en
             const std::uint64_t directoryEnd = endPosition_ + endHeader_.size();
             if (start < directoryEnd && end > directoryPosition_)
                 throw vellox5::exception::BadData("overlapping entries in zip reader; data is invalid");
-            if (end > input.size())
+            if (end > archiveSize_)
                 throw vellox5::exception::BadData("entry data beyond the end of the archive in zip reader; data is invalid");
             return;
         }

@@ -137,6 +137,7 @@ private:
     std::uint64_t directoryPosition_ = 0; // input position of the first central header
     std::uint64_t endPosition_ = 0;       // input position of the end record
     std::uint64_t startOffset_ = 0;       // the archive's start in its file, as scan found it
+    std::uint64_t archiveSize_ = 0;       // the size of the archive's file, as decode found it
     // How far behind its stored offset the directory was found by the
     // search; local headers are then also looked for that far behind
     // theirs.  0 when a probe found the directory.

@@ -63,9 +63,10 @@ public:
     // included (even one pointing nowhere), so a file is only ever made
     // where nothing was; a plain file needs no O_NONBLOCK guard against
     // FIFOs.
-    Creation createFileIn(Handle folder, const std::string& name, Handle& file) override {
-        const int fd = retried(
-            [&] { return ::openat(descriptor(folder), name.c_str(), kFileFlags | O_CREAT | O_EXCL, 0666); });
+    Creation createFileIn(Handle folder, const std::string& name, std::uint32_t mode, Handle& file) override {
+        const int fd = retried([&] {
+            return ::openat(descriptor(folder), name.c_str(), kFileFlags | O_CREAT | O_EXCL, static_cast<mode_t>(mode & 0777));
+        });
         file = fd < 0 ? kNoHandle : fd;
         if (fd >= 0) return Creation::made;
         return errno == EEXIST ? Creation::exists : Creation::failed;

@@ -114,7 +114,7 @@ public:
         return deleteAndClose(folder);
     }
 
-    Creation createFileIn(Handle folder, const std::string& name, Handle& file) override {
+    Creation createFileIn(Handle folder, const std::string& name, std::uint32_t, Handle& file) override {
         HANDLE made = nullptr;
         const Creation result =
             creationOf(createRelative(toHandle(folder), name, kFileAccess, 0, FILE_CREATE, kFileOptions, made));

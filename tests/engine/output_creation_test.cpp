@@ -337,8 +337,7 @@ TEST_F(OutputCreation, PermissionsLessTheCreationMaskFoldersLast) {
     std::string tool = reader.resolveOutputName("bin/tool");
     {
         io::File file;
-        reader.createOutputFile(file, tool, 256);
-        reader.setOutputPermissions(file, 0755);
+        reader.createOutputFile(file, tool, 256, 0755);
     }
     const std::string locked = extractFolder("locked");
     reader.deferFolderPermissions(locked, 0555);

@@ -50,9 +50,9 @@ public:
     Handle openFolderIn(Handle parent, const std::string& name) override { return system().openFolderIn(parent, name); }
     bool closeFolder(Handle folder) override { return system().closeFolder(folder); }
     bool deleteFolderIn(Handle parent, const std::string& name) override { return system().deleteFolderIn(parent, name); }
-    Creation createFileIn(Handle folder, const std::string& name, Handle& file) override {
+    Creation createFileIn(Handle folder, const std::string& name, std::uint32_t mode, Handle& file) override {
         if (fails(Fault::create)) return Creation::failed;
-        return system().createFileIn(folder, name, file);
+        return system().createFileIn(folder, name, mode, file);
     }
     Handle openFileIn(Handle folder, const std::string& name) override { return system().openFileIn(folder, name); }
     bool deleteFileIn(Handle folder, const std::string& name) override { return system().deleteFileIn(folder, name); }

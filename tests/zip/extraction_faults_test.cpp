@@ -1,7 +1,7 @@
 // The failure rule of extraction: whatever fails at an entry, a run with
 // threads leaves what one thread leaves.  Faults are injected at the
-// platform's output calls (the N-th create, write, time stamp, close,
-// rename or folder, for every N a run makes), cancels at every query, and
+// platform's output calls (the N-th create, write, time stamp, close or
+// folder, for every N a run makes), cancels at every query, and
 // data failures at every file entry; each run with one job and with the
 // default must end the same: the same files and bytes, the same failure
 // and failing entry, the same events.
@@ -77,9 +77,6 @@ void expectTheSame(const Outcome& alone, const Outcome& ahead) {
     EXPECT_EQ(ahead.failedEntry, alone.failedEntry);
     EXPECT_EQ(test::differingFiles(ahead, alone), "");
     EXPECT_EQ(test::firstDifferentEvent(alone.events, ahead.events), "");
-    // Nothing of the staging folder is left, whatever failed.
-    EXPECT_EQ(alone.contents.count(".sfx-partial/"), 0u);
-    EXPECT_EQ(ahead.contents.count(".sfx-partial/"), 0u);
 }
 
 Outcome runWith(const Archive& archive, unsigned jobs, Fault fault, unsigned number, const Answers& answers = {}) {
@@ -113,8 +110,7 @@ TEST_P(OutputFaults, LeaveWhatOneThreadLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputFaults,
-                         ::testing::Values(Fault::create, Fault::write, Fault::stamp, Fault::close, Fault::rename,
-                                           Fault::folder),
+                         ::testing::Values(Fault::create, Fault::write, Fault::stamp, Fault::close, Fault::folder),
                          [](const ::testing::TestParamInfo<Fault>& info) { return test::nameOf(info.param); });
 
 // The query events whose answer can stop or change a run.

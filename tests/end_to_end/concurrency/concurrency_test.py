@@ -47,12 +47,6 @@ def wait_until(condition, process, what, timeout=300):
         time.sleep(0.01)
 
 
-def staged(destination, index):
-    """Where a file entry (index: its place in the archive) is written
-    until it is complete: the run's staging folder in the destination."""
-    return os.path.join(destination, ".sfx-partial", "%d.tmp" % index)
-
-
 def size_of(path):
     try:
         return os.path.getsize(path)
@@ -80,11 +74,11 @@ class ConcurrencyTest(u.WorkFolderCase):
     # ------------------------------------------ a folder swapped for a link
 
     def test_folder_swapped_for_a_link_during_a_large_entry(self):
-        # While a/large.bin is written (in the staging folder), another
-        # process renames a and puts a link to a folder outside in its
-        # place.  The large file and the entries after it still go into the
-        # folder held open (now named moved), the one that fails is deleted,
-        # and nothing outside is written, stamped or deleted.
+        # While a/large.bin is written, another process renames a and puts
+        # a link to a folder outside in its place.  The entries after it
+        # still go into the folder held open (now named moved), the one that
+        # fails is deleted there, and nothing outside is written, stamped or
+        # deleted.
         outside = os.path.join(self.work, "outside")
         os.makedirs(outside)
         for name in ("second.txt", "third.txt"):
@@ -100,7 +94,8 @@ class ConcurrencyTest(u.WorkFolderCase):
         process = subprocess.Popen(command(archive, self.destination), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE)
         try:
-            wait_until(lambda: size_of(staged(self.destination, 0)) > (64 << 20), process, "64 MiB of a/large.bin")
+            large = os.path.join(self.destination, "a", "large.bin")
+            wait_until(lambda: size_of(large) > (64 << 20), process, "64 MiB of a/large.bin")
             os.rename(os.path.join(self.destination, "a"), os.path.join(self.destination, "moved"))
             os.symlink(outside, os.path.join(self.destination, "a"))
             self.assertIsNone(process.poll(), "the swap came after the end")
@@ -112,16 +107,16 @@ class ConcurrencyTest(u.WorkFolderCase):
         self.assertEqual(process.returncode, 2, err)
         self.assertIn("entry a/third.txt, method 8 (deflated)", err)
         moved = os.path.join(self.destination, "moved")
-        if not windows():
-            self.assertEqual(sorted(os.listdir(moved)), ["large.bin", "second.txt"])
-            self.assertEqual(open(os.path.join(moved, "second.txt"), "rb").read(), b"second")
-            self.assertEqual(sorted(os.listdir(outside)), ["second.txt", "third.txt"])
-        # On Windows a held folder cannot be renamed at all.  Under Wine the
-        # Unix side can, and Wine then resolves a held folder by the name it
-        # had when opened, which the swap made a link: a file moved into it
-        # from the staging folder may land outside, under a free name only
-        # (the move never replaces anything).  What was outside before stays
-        # as it was everywhere.
+        self.assertEqual(sorted(os.listdir(outside)), ["second.txt", "third.txt"])
+        # Wine deletes a file by the name it had when opened, which the
+        # rename from the Unix side made stale: there the failed file stays
+        # in the held folder (never anything outside).  On Windows the held
+        # folder cannot be renamed at all.
+        made = sorted(os.listdir(moved))
+        self.assertIn(made, (["large.bin", "second.txt"], ["large.bin", "second.txt", "third.txt"])
+                      if windows() else (["large.bin", "second.txt"],))
+        self.assertEqual(open(os.path.join(moved, "second.txt"), "rb").read(), b"second")
+        self.assertEqual(sorted(os.listdir(outside)), ["second.txt", "third.txt"])
         for name in ("second.txt", "third.txt"):
             path = os.path.join(outside, name)
             self.assertEqual(open(path, "rb").read(), b"outside, before", name)
@@ -185,7 +180,7 @@ class ConcurrencyTest(u.WorkFolderCase):
         if windows():
             self.skipTest("POSIX signals")
         archive = self.large_archive("large.bin")
-        partial = staged(self.destination, 0)
+        partial = os.path.join(self.destination, "large.bin")
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=number):
                 self.interrupted_during_a_large_entry(command(archive, self.destination), partial,
@@ -215,7 +210,7 @@ class ConcurrencyTest(u.WorkFolderCase):
         subprocess.run([OPTIONS.mksfx, "--stub", OPTIONS.stub, archive, sfx], check=True,
                        stdout=subprocess.DEVNULL)
         os.chmod(sfx, 0o755)
-        partial = staged(self.destination, 0)
+        partial = os.path.join(self.destination, "large.bin")
         for number in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=number):
                 self.interrupted_during_a_large_entry([sfx, "-q"], partial,
