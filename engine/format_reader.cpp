@@ -221,7 +221,7 @@ void FormatReader::createOutputFileByName(io::File& file, std::string& name, std
         try {
             io::Path::ensureParentFolder(name);
         } catch (const io::Exception& e) {
-            throw vellox5::exception::Output(e.message());
+            throw vellox5::exception::Output(e.message(), e.reason());
         }
         try {
             // Name fixing found the name free; should another program take
@@ -254,7 +254,7 @@ void FormatReader::createOutputFolder(std::string& name, std::uint32_t attempts)
     try {
         io::Path::createFolder(name);
     } catch (const io::Exception& e) {
-        throw vellox5::exception::Output(e.message());
+        throw vellox5::exception::Output(e.message(), e.reason());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/output_folders.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/exceptions.h"
 #include "file_system/path.h"
@@ -31,10 +32,10 @@ OutputFolders::OutputFolders(const std::string& destination) : destination_(dest
         try {
             io::Path::createFolder(withoutFinalSeparator(destination));
         } catch (const io::Exception& e) {
-            throw vellox5::exception::Output(e.message());
+            throw vellox5::exception::Output(e.message(), e.reason());
         }
         root_ = io::platform::openFolder(destination);
-        if (root_ == io::platform::kNoHandle) cannotMake("");
+        if (root_ == io::platform::kNoHandle) cannotMake("", "");
     }
 }
 
@@ -108,7 +109,7 @@ io::platform::Handle OutputFolders::makeOrOpen(io::platform::Handle parent, cons
                                                std::string& name, bool always) {
     if (!always && made_.count(joined(parentPath, name)) != 0) {
         const io::platform::Handle opened = io::platform::openFolderIn(parent, name);
-        if (opened == io::platform::kNoHandle) cannotMake(joined(parentPath, name));
+        if (opened == io::platform::kNoHandle) cannotMake(parentPath, name);
         return opened;
     }
     std::string candidate = name;
@@ -122,7 +123,7 @@ io::platform::Handle OutputFolders::makeOrOpen(io::platform::Handle parent, cons
         case io::platform::Creation::exists:
             break;
         case io::platform::Creation::failed:
-            cannotMake(joined(parentPath, candidate));
+            cannotMake(parentPath, candidate);
         }
         if (number > kVariants) {
             std::string shown = destination_ + joined(parentPath, candidate);
@@ -133,10 +134,12 @@ io::platform::Handle OutputFolders::makeOrOpen(io::platform::Handle parent, cons
     }
 }
 
-void OutputFolders::cannotMake(const std::string& path) const {
-    std::string shown = withoutFinalSeparator(destination_ + path);
+// The reason is read first, before building the message can change it.
+void OutputFolders::cannotMake(const std::string& parentPath, const std::string& name) const {
+    std::string reason = io::platform::failureReason();
+    std::string shown = withoutFinalSeparator(destination_ + joined(parentPath, name));
     std::replace(shown.begin(), shown.end(), '/', io::platform::kSeparator);
-    throw vellox5::exception::Output("cannot create (directory) " + shown);
+    throw vellox5::exception::Output("cannot create (directory) " + shown, std::move(reason));
 }
 
 }  // namespace morva5

@@ -54,7 +54,9 @@ private:
     // did not make; name changes to the variant.
     io::platform::Handle makeOrOpen(io::platform::Handle parent, const std::string& parentPath, std::string& name,
                                     bool always);
-    [[noreturn]] void cannotMake(const std::string& path) const;
+    // Raises the failure to make or open the folder name below parentPath,
+    // with the system's reason for it.
+    [[noreturn]] void cannotMake(const std::string& parentPath, const std::string& name) const;
 
     std::string destination_;  // absolute, ending in a separator, for messages
     io::platform::Handle root_;  // the destination, held for the whole pass

@@ -1,6 +1,7 @@
 #include "file_system/file.h"
 
 #include "engine/exceptions.h"
+#include "file_system/system_failure.h"
 
 namespace io {
 
@@ -31,12 +32,12 @@ void File::openAs(const std::string& name, platform::OpenMode mode) {
     if (isOpen()) return;
     switch (mode) {
     case platform::OpenMode::read:
-        throw InputException("io::File::open() cannot open " + name_);
+        raiseSystemFailure<InputException>("io::File::open() cannot open ", name_);
     case platform::OpenMode::readWrite:
-        throw InputException("io::File::openRW() cannot open " + name_);
+        raiseSystemFailure<InputException>("io::File::openRW() cannot open ", name_);
     case platform::OpenMode::create:
     case platform::OpenMode::createNew:
-        throw OutputException("io::File::create() cannot create " + name_);
+        raiseSystemFailure<OutputException>("io::File::create() cannot create ", name_);
     }
 }
 
@@ -48,7 +49,9 @@ platform::Creation File::createIn(platform::Handle folder, const std::string& co
     if (isOpen()) close();
     name_ = name;
     const platform::Creation result = platform::createFileIn(folder, component, handle_);
-    if (result == platform::Creation::failed) throw OutputException("io::File::create() cannot create " + name_);
+    if (result == platform::Creation::failed) {
+        raiseSystemFailure<OutputException>("io::File::create() cannot create ", name_);
+    }
     if (result == platform::Creation::made) {
         folder_ = folder;
         component_ = component;
@@ -64,14 +67,15 @@ void File::close() {
     if (!isOpen()) return;
     platform::Handle handle = handle_;
     handle_ = platform::kNoHandle;
-    if (!platform::closeFile(handle)) throw Exception("io::File::close() cannot close " + name_);
+    if (!platform::closeFile(handle)) raiseSystemFailure("io::File::close() cannot close ", name_);
 }
 
 std::uint32_t File::read(void* buffer, std::uint32_t count) {
     if (count == 0) return 0;
     std::uint32_t done = 0;
-    if (!isOpen() || buffer == nullptr || !platform::readFile(handle_, buffer, count, done)) {
-        throw InputException("io::File::read() cannot read from " + name_);
+    const bool called = isOpen() && buffer != nullptr;
+    if (!called || !platform::readFile(handle_, buffer, count, done)) {
+        raiseSystemFailure<InputException>("io::File::read() cannot read from ", name_, called);
     }
     return done;
 }
@@ -79,7 +83,7 @@ std::uint32_t File::read(void* buffer, std::uint32_t count) {
 void File::write(const void* buffer, std::uint32_t count) {
     if (buffer == nullptr || count == 0) return;
     if (!isOpen() || !platform::writeFile(handle_, buffer, count)) {
-        throw OutputException("io::File::write() cannot write to " + name_);
+        raiseSystemFailure<OutputException>("io::File::write() cannot write to ", name_, isOpen());
     }
 }
 
@@ -87,7 +91,7 @@ std::uint64_t File::tell() {
     if (!isOpen()) return 0;
     std::uint64_t position = 0;
     if (!platform::filePosition(handle_, position)) {
-        throw Exception("io::File::tell() cannot get the position of " + name_);
+        raiseSystemFailure("io::File::tell() cannot get the position of ", name_);
     }
     return position;
 }
@@ -96,7 +100,7 @@ std::uint64_t File::size() {
     if (!isOpen()) return 0;
     std::uint64_t size = 0;
     if (!platform::fileSize(handle_, size)) {
-        throw Exception("io::File::size() cannot determine the size of " + name_);
+        raiseSystemFailure("io::File::size() cannot determine the size of ", name_);
     }
     return size;
 }
@@ -115,7 +119,7 @@ bool File::unlink(bool throwOnFailure) {
     const bool deleted = folder_ != platform::kNoHandle ? platform::deleteFileIn(folder_, component_)
                                                         : platform::deleteFile(name_);
     if (deleted) return true;
-    if (throwOnFailure) throw Exception("io::File::unlink() cannot delete " + name_);
+    if (throwOnFailure) raiseSystemFailure("io::File::unlink() cannot delete ", name_);
     return false;
 }
 

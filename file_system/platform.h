@@ -183,6 +183,15 @@ inline constexpr NameUnit kNameUnit = NameUnit::bytes;
 inline constexpr std::size_t kLongestPath = 4095;
 #endif
 
+// ------------------------------------------------------- failures told
+
+// Why the last call of this interface that failed on the calling thread
+// failed, in the system's words: strerror of errno on POSIX, FormatMessageW
+// of the last error on Win32 (each side leaves that code for every failure
+// it reports, its own refusals included); empty when the code is 0 or has
+// no text.  Read at once, before another call can change the code.
+std::string failureReason();
+
 // ----------------------------------------------------------- code pages
 
 // Bytes in the system's DOS (OEM) code page as UTF-8: what DOS and Windows

@@ -28,7 +28,9 @@ constexpr ULONG kFolderOptions = FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONAL
                                  FILE_OPEN_REPARSE_POINT;
 constexpr ULONG kFileOptions = FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT;
 
-// One NtCreateFile of name relative to the folder root.
+// One NtCreateFile of name relative to the folder root.  The native calls
+// leave no last error: a failure's status becomes the thread's last error,
+// as the Win32 calls would leave it.
 NTSTATUS createRelative(HANDLE root, const std::string& name, ACCESS_MASK access, ULONG share, ULONG disposition,
                         ULONG options, HANDLE& result) {
     std::wstring wide = win32::toWide(name);
@@ -40,8 +42,10 @@ NTSTATUS createRelative(HANDLE root, const std::string& name, ACCESS_MASK access
     InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
     IO_STATUS_BLOCK status{};
     result = nullptr;
-    return NtCreateFile(&result, access, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
-                        options, nullptr, 0);
+    const NTSTATUS created = NtCreateFile(&result, access, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                                          disposition, options, nullptr, 0);
+    if (!NT_SUCCESS(created)) SetLastError(RtlNtStatusToDosError(created));
+    return created;
 }
 
 Creation creationOf(NTSTATUS status) {
@@ -74,10 +78,18 @@ Handle openFolderIn(Handle parent, const std::string& name) {
                                    kFolderOptions, opened))) {
         return kNoHandle;
     }
+    // A link in the folder's place is refused; the system has no word for
+    // that.
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(opened, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (!GetFileInformationByHandle(opened, &information)) {
+        const DWORD reason = GetLastError();
         CloseHandle(opened);
+        SetLastError(reason);
+        return kNoHandle;
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        CloseHandle(opened);
+        SetLastError(ERROR_SUCCESS);
         return kNoHandle;
     }
     return fromHandle(opened);

@@ -13,7 +13,11 @@ namespace io::platform {
 // so every component is checked as the last one, where the ordinary form
 // looks at it.
 bool createFolder(const std::string& name) {
-    return !win32::readsOtherwise(name) && CreateDirectoryW(win32::systemName(name).c_str(), nullptr) != 0;
+    if (win32::readsOtherwise(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    return CreateDirectoryW(win32::systemName(name).c_str(), nullptr) != 0;
 }
 
 // GetFullPathNameW resolves names of any length in their ordinary form, so

@@ -19,6 +19,7 @@
 #include "file_system/file.h"
 #include "file_system/path.h"
 #include "file_system/platform.h"
+#include "file_system/expect_io_failure.h"
 #include "file_system/temporary_folder.h"
 #include "support/failure_text.h"
 
@@ -75,6 +76,17 @@ protected:
 };
 
 using test::failureOf;
+
+// The system's reason that an action's failure carries.
+template <typename F>
+std::string reasonOf(F&& action) {
+    try {
+        action();
+    } catch (const un::exception& e) {
+        return e.reason();
+    }
+    return "no exception";
+}
 
 // resolveOutputName alone, with nothing in the destination.
 struct ResolveCase {
@@ -397,6 +409,9 @@ TEST_F(OutputCreation, DestinationThatCannotBeMadeFailsWithTheFileSystemMessage)
     io::File file;
     EXPECT_EQ(failureOf([&] { reader.createOutputFile(file, path, 256); }),
               "Output: cannot create (directory) " + under("plain"));
+    EXPECT_TRUE(io::test::Reason({"File exists", "Cannot create a file when that file already exists.",
+                                  "File already exists."})
+                    .matches(reasonOf([&] { reader.createOutputFile(file, path, 256); })));
 }
 
 // Another program renames a folder of the extraction and puts a link to a

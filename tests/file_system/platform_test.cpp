@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "file_system/file_time.h"
+#include "file_system/threads.h"
 #include "file_system/temporary_folder.h"
 
 namespace {
 
 namespace platform = io::platform;
+constexpr bool kWindows = platform::kSeparator == '\\';
 using io::test::native;
 using io::test::TemporaryFolder;
 
@@ -240,6 +242,34 @@ TEST(Platform, NamesTheOrdinaryFormReadsOtherwiseAreRefused) {
     EXPECT_TRUE(std::filesystem::is_empty(io::test::fileSystemPath(folder.path())));
 }
 #endif
+
+// The reason of a failure is the system's, of the last call that failed on
+// the calling thread, whatever failed on another meanwhile.
+TEST(Platform, FailureReasonIsTheSystemsForThisThread) {
+    TemporaryFolder folder;
+    ASSERT_EQ(platform::openFile(folder / "missing.txt", platform::OpenMode::read), platform::kNoHandle);
+    std::string other;
+    {
+        io::Thread worker([&] {
+            platform::Handle made = platform::kNoHandle;
+            const platform::Handle root = platform::openFolder(folder.path());
+            EXPECT_EQ(platform::makeFolderIn(root, "x", made), platform::Creation::made);
+            platform::closeFolder(made);
+            EXPECT_EQ(platform::makeFolderIn(root, "x", made), platform::Creation::exists);
+            other = platform::failureReason();
+            platform::closeFolder(root);
+        });
+    }
+    const std::string reason = platform::failureReason();
+    if (kWindows) {
+        EXPECT_TRUE(reason == "The system cannot find the file specified." || reason == "File not found.") << reason;
+        EXPECT_TRUE(other == "Cannot create a file when that file already exists." || other == "File already exists.")
+            << other;
+    } else {
+        EXPECT_EQ(reason, "No such file or directory");
+        EXPECT_EQ(other, "File exists");
+    }
+}
 
 TEST(Platform, FullPathNamesAreJoinedAndCleanedByText) {
     std::string current;
