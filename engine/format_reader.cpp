@@ -8,6 +8,7 @@
 #include "file_system/file.h"
 #include "file_system/path.h"
 #include "file_system/platform.h"
+#include "file_system/utf8.h"
 
 namespace morva5 {
 
@@ -120,7 +121,9 @@ std::string FormatReader::resolveOutputName(const std::string& entryName) {
 // The first entry below a top-level name decides where all of them go: a
 // folder that existed before this pass gets a fresh numbered sibling, so
 // that nothing already there is mixed with or overwritten by the archive.
-// The file system is asked once per top-level name, not once per entry.
+// The file system is asked once per top-level name, not once per entry;
+// where names ignore case, a name that differs from an earlier one only in
+// case is the same name, and goes where it went.
 std::string FormatReader::topLevelPath(const std::string& top) {
     const auto known = topLevelNames_.find(top);
     if (known != topLevelNames_.end()) return known->second;
@@ -177,6 +180,15 @@ std::string pathOf(const std::string& destination, const std::vector<std::string
 
 }  // namespace
 
+// Format notes: folders below the destination are made relative to their
+// parents, so the system would make a path of any length; on Windows
+// nothing could then reach it by its name.
+void FormatReader::refuseOverLongPath(const std::string& path) {
+    if (io::utf8::units(path) > io::platform::kLongestOutputPath) {
+        throw vellox5::exception::Output("cannot create a path longer than the system allows: " + path);
+    }
+}
+
 // Format notes: a name that is taken is found by the exclusive creation
 // itself, which never empties nor follows anything: the next numbered
 // variant is tried until one is free.
@@ -190,6 +202,7 @@ void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint
         createOutputFileByName(file, name, attempts, madeSafe);
         return;
     }
+    refuseOverLongPath(name);
     const std::string wanted = components.back();
     components.pop_back();
     bool renamed = madeSafe;
@@ -201,6 +214,7 @@ void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint
         }
         components.back() = number == 0 ? wanted : io::Path::numberedVariant(wanted, number);
         const std::string path = pathOf(destination_, components);
+        refuseOverLongPath(path);
         if (file.createIn(folder, components.back(), path) == io::platform::Creation::made) {
             name = path;
             if (renamed || number != 0) unpacker_->events().outputNameChanged.notify(name.c_str());
@@ -243,11 +257,11 @@ void FormatReader::createOutputFolder(std::string& name, std::uint32_t attempts)
     const bool madeSafe = !madeSafe_.empty() && name == madeSafe_;
     std::vector<std::string> components;
     if (componentsBelowDestination(name, components)) {
-        folders().freshFolder(components);
-        const std::string path = pathOf(destination_, components);
-        const bool changed = madeSafe || path != name;
-        name = path;
-        if (changed) unpacker_->events().outputNameChanged.notify(name.c_str());
+        refuseOverLongPath(name);
+        bool renamed = madeSafe;
+        folders().folder(components, renamed);
+        name = pathOf(destination_, components);
+        if (renamed) unpacker_->events().outputNameChanged.notify(name.c_str());
         return;
     }
     fixName(name, madeSafe);

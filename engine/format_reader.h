@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/output_folders.h"
+#include "file_system/name_order.h"
 
 namespace io {
 class File;
@@ -63,9 +64,14 @@ public:
     // folders above it as needed; name then holds the path created.  Below
     // the destination this goes through held folders (OutputFolders);
     // elsewhere (a listener's choice) by name, tried up to attempts times.
+    // A path below the destination longer than the system reaches
+    // (io::platform::kLongestOutputPath) fails, and nothing of it is made.
     void createOutputFile(io::File& file, std::string& name, std::uint32_t attempts);
-    // Creates the folder name fresh (a numbered variant when it is taken)
-    // with every missing folder above it; name then holds the path created.
+    // Creates the folder name with every missing folder above it, or opens
+    // it when this pass made it already (a folder entry after its files, or
+    // twice); a numbered variant when it is taken by anything else.  name
+    // then holds the path of the folder.  Fails on a path too long as
+    // createOutputFile does.
     void createOutputFolder(std::string& name, std::uint32_t attempts);
 
     // Deletes a file this pass made whose folder may have been let go since
@@ -106,14 +112,18 @@ private:
     // The top-level path to use for top, the destination path of an entry's
     // first component.
     std::string topLevelPath(const std::string& top);
+    // Raises the failure of a path below the destination longer than the
+    // system reaches, when path is one.
+    static void refuseOverLongPath(const std::string& path);
 
     Unpacker* unpacker_;  // the unpacker that made this reader; not owned
     // The destination folder of this pass, absolute and ending in a
     // separator; set by beginOutput.
     std::string destination_;
     // First destination path of each top-level entry component -> the path
-    // used for it in this extraction pass.  Compared byte by byte.
-    std::map<std::string, std::string> topLevelNames_;
+    // used for it in this extraction pass.  Compared as the file system
+    // compares names: on Windows "app" finds the path chosen for "App".
+    std::map<std::string, std::string, io::NameOrder> topLevelNames_;
     // The last path resolveOutputName returned when it had to make the
     // entry's components safe; creating that path counts as a name change.
     std::string madeSafe_;

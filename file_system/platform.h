@@ -183,7 +183,25 @@ inline constexpr NameUnit kNameUnit = NameUnit::bytes;
 inline constexpr std::size_t kLongestPath = 4095;
 #endif
 
-// ------------------------------------------------------- failures told
+// ------------------------- names compared, paths bounded, failures told
+//
+// Names are compared as the file system compares them.  Win32 file systems
+// ignore case by the system's uppercase table, ordinally, the same in every
+// locale: "Data" and "DATA" are one name, so are "Ärger" and "äRGER", while
+// "ß" and "SS" stay two.  POSIX compares bytes.  The result orders a before
+// (negative), with (0) or after b (positive), so it serves as the order of
+// map keys as well.
+int compareNames(const std::string& a, const std::string& b);
+
+// The longest path in kNameUnit units that an output below the destination
+// may have.  A Win32 program reaches a file by its whole name, which the
+// long form bounds; POSIX output reaches each folder relative to its
+// parent, and no whole path is bounded.
+#ifdef _WIN32
+inline constexpr std::size_t kLongestOutputPath = kLongestPath;
+#else
+inline constexpr std::size_t kLongestOutputPath = static_cast<std::size_t>(-1);
+#endif
 
 // Why the last call of this interface that failed on the calling thread
 // failed, in the system's words: strerror of errno on POSIX, FormatMessageW
