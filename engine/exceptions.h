@@ -3,8 +3,9 @@
 // Every failure is thrown as one of these, by value, and caught by
 // reference.  Each object carries two texts: the message (what failed,
 // often naming the operation and, for file-system errors, the file) and the
-// module (which component failed).  The front end shows them as
-// module + " exception: " + message + "."; a cancellation is silent.
+// module (which component failed); a failure of a system call carries a
+// third, the system's reason.  The front ends show them as text() says; a
+// cancellation is silent.
 #pragma once
 
 #include <exception>
@@ -15,17 +16,28 @@ namespace un {
 
 class exception : public std::exception {
 public:
-    exception(std::string message, std::string module)
-        : message_(std::move(message)), module_(std::move(module)) {}
+    exception(std::string message, std::string module, std::string reason = {})
+        : message_(std::move(message)), module_(std::move(module)), reason_(std::move(reason)) {}
     ~exception() override = default;
 
     const std::string& message() const { return message_; }
     const std::string& module() const { return module_; }
+    // Why the system call behind the failure failed, in the system's own
+    // words ("No space left on device", "Access is denied."); empty when no
+    // system call failed or the system said nothing.
+    const std::string& reason() const { return reason_; }
     const char* what() const noexcept override { return message_.c_str(); }
+
+    // The failure as the front ends show it: module + " exception: " +
+    // message + ".", then the reason on a line of its own.
+    std::string text() const {
+        return module_ + " exception: " + message_ + "." + (reason_.empty() ? "" : "\n" + reason_);
+    }
 
 private:
     std::string message_;
     std::string module_;
+    std::string reason_;
 };
 
 }  // namespace un
@@ -35,15 +47,16 @@ namespace vellox5::exception {
 // The engine's own failures.
 class Exception : public un::exception {
 public:
-    Exception(std::string message, std::string module)
-        : un::exception(std::move(message), std::move(module)) {}
+    Exception(std::string message, std::string module, std::string reason = {})
+        : un::exception(std::move(message), std::move(module), std::move(reason)) {}
 };
 
-#define VELLOX5_ENGINE_EXCEPTION(Name, moduleText)                       \
-    class Name : public Exception {                                      \
-    public:                                                              \
-        explicit Name(std::string message)                               \
-            : Exception(std::move(message), moduleText) {}               \
+// Each takes the reason of the system failure behind it, if any.
+#define VELLOX5_ENGINE_EXCEPTION(Name, moduleText)                            \
+    class Name : public Exception {                                           \
+    public:                                                                   \
+        explicit Name(std::string message, std::string reason = {})           \
+            : Exception(std::move(message), moduleText, std::move(reason)) {} \
     }
 
 // The user cancelled, or a listener answered a query event with false.
@@ -69,22 +82,27 @@ VELLOX5_ENGINE_EXCEPTION(BadData, "Bad data");
 
 namespace io {
 
-// A file-system operation failed; the message ends in the file's name.
+// A file-system operation failed; the message ends in the file's name, the
+// reason is the system's (io::platform::failureReason) when a system call
+// failed.
 class Exception : public un::exception {
 public:
-    explicit Exception(std::string message) : un::exception(std::move(message), "I/O") {}
+    explicit Exception(std::string message, std::string reason = {})
+        : un::exception(std::move(message), "I/O", std::move(reason)) {}
 };
 
 // Opening for reading, or reading, failed.
 class InputException : public Exception {
 public:
-    explicit InputException(std::string message) : Exception(std::move(message)) {}
+    explicit InputException(std::string message, std::string reason = {})
+        : Exception(std::move(message), std::move(reason)) {}
 };
 
 // Creating or writing failed.
 class OutputException : public Exception {
 public:
-    explicit OutputException(std::string message) : Exception(std::move(message)) {}
+    explicit OutputException(std::string message, std::string reason = {})
+        : Exception(std::move(message), std::move(reason)) {}
 };
 
 }  // namespace io

@@ -8,6 +8,7 @@
 #include "file_system/file.h"
 #include "file_system/path.h"
 #include "file_system/platform.h"
+#include "file_system/utf8.h"
 
 namespace morva5 {
 
@@ -120,7 +121,9 @@ std::string FormatReader::resolveOutputName(const std::string& entryName) {
 // The first entry below a top-level name decides where all of them go: a
 // folder that existed before this pass gets a fresh numbered sibling, so
 // that nothing already there is mixed with or overwritten by the archive.
-// The file system is asked once per top-level name, not once per entry.
+// The file system is asked once per top-level name, not once per entry;
+// where names ignore case, a name that differs from an earlier one only in
+// case is the same name, and goes where it went.
 std::string FormatReader::topLevelPath(const std::string& top) {
     const auto known = topLevelNames_.find(top);
     if (known != topLevelNames_.end()) return known->second;
@@ -177,31 +180,12 @@ std::string pathOf(const std::string& destination, const std::vector<std::string
 
 }  // namespace
 
-bool FormatReader::outputFolderOf(const std::string& name, std::vector<std::string>& components,
-                                  io::platform::Handle& folder, bool& renamed) {
-    if (!componentsBelowDestination(name, components)) return false;
-    const std::string wanted = components.back();
-    components.pop_back();
-    folder = folders().folder(components, renamed);
-    components.push_back(wanted);
-    return true;
-}
-
-void FormatReader::takeFreeName(
-    std::vector<std::string>& components, std::string& name, bool renamed,
-    const std::function<io::platform::Creation(const std::string& component, const std::string& path)>& make) {
-    const std::string wanted = components.back();
-    for (int number = 0;; ++number) {
-        if (number > kVariants) {
-            throw io::Exception("io::Path::makeUnique() cannot resolve name conflict for " + pathOf(destination_, components));
-        }
-        components.back() = number == 0 ? wanted : io::Path::numberedVariant(wanted, number);
-        const std::string path = pathOf(destination_, components);
-        if (make(components.back(), path) == io::platform::Creation::made) {
-            name = path;
-            if (renamed || number != 0) unpacker_->events().outputNameChanged.notify(name.c_str());
-            return;
-        }
+// Format notes: folders below the destination are made relative to their
+// parents, so the system would make a path of any length; on Windows
+// nothing could then reach it by its name.
+void FormatReader::refuseOverLongPath(const std::string& path) {
+    if (io::utf8::units(path) > io::platform::kLongestOutputPath) {
+        throw vellox5::exception::Output("cannot create a path longer than the system allows: " + path);
     }
 }
 
@@ -215,15 +199,29 @@ void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint
     }
     const bool madeSafe = !madeSafe_.empty() && name == madeSafe_;
     std::vector<std::string> components;
-    io::platform::Handle folder = io::platform::kNoHandle;
-    bool renamed = madeSafe;
-    if (!outputFolderOf(name, components, folder, renamed)) {
+    if (!componentsBelowDestination(name, components)) {
         createOutputFileByName(file, name, attempts, madeSafe, mode);
         return;
     }
-    takeFreeName(components, name, renamed, [&](const std::string& component, const std::string& path) {
-        return file.createIn(folder, component, path, mode.value_or(0666));
-    });
+    refuseOverLongPath(name);
+    const std::string wanted = components.back();
+    components.pop_back();
+    bool renamed = madeSafe;
+    const io::platform::Handle folder = folders().folder(components, renamed);
+    components.push_back(wanted);
+    for (int number = 0;; ++number) {
+        if (number > kVariants) {
+            throw io::Exception("io::Path::makeUnique() cannot resolve name conflict for " + pathOf(destination_, components));
+        }
+        components.back() = number == 0 ? wanted : io::Path::numberedVariant(wanted, number);
+        const std::string path = pathOf(destination_, components);
+        refuseOverLongPath(path);
+        if (file.createIn(folder, components.back(), path, mode.value_or(0666)) == io::platform::Creation::made) {
+            name = path;
+            if (renamed || number != 0) unpacker_->events().outputNameChanged.notify(name.c_str());
+            return;
+        }
+    }
 }
 
 void FormatReader::createOutputFileByName(io::File& file, std::string& name, std::uint32_t attempts, bool madeSafe,
@@ -239,7 +237,7 @@ void FormatReader::createOutputFileByName(io::File& file, std::string& name, std
         try {
             io::Path::ensureParentFolder(name);
         } catch (const io::Exception& e) {
-            throw vellox5::exception::Output(e.message());
+            throw vellox5::exception::Output(e.message(), e.reason());
         }
         try {
             // Name fixing found the name free; should another program take
@@ -262,18 +260,18 @@ void FormatReader::createOutputFolder(std::string& name, std::uint32_t attempts)
     const bool madeSafe = !madeSafe_.empty() && name == madeSafe_;
     std::vector<std::string> components;
     if (componentsBelowDestination(name, components)) {
-        folders().freshFolder(components);
-        const std::string path = pathOf(destination_, components);
-        const bool changed = madeSafe || path != name;
-        name = path;
-        if (changed) unpacker_->events().outputNameChanged.notify(name.c_str());
+        refuseOverLongPath(name);
+        bool renamed = madeSafe;
+        folders().folder(components, renamed);
+        name = pathOf(destination_, components);
+        if (renamed) unpacker_->events().outputNameChanged.notify(name.c_str());
         return;
     }
     fixName(name, madeSafe);
     try {
         io::Path::createFolder(name);
     } catch (const io::Exception& e) {
-        throw vellox5::exception::Output(e.message());
+        throw vellox5::exception::Output(e.message(), e.reason());
     }
 }
 

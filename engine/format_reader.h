@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "engine/output_folders.h"
+#include "file_system/name_order.h"
 
 namespace io {
 class File;
@@ -66,11 +66,16 @@ public:
     // the destination this goes through held folders (OutputFolders);
     // elsewhere (a listener's choice) by name, tried up to attempts times.
     // mode: the archive's permission bits for the file, which it gets less
-    // the process's creation mask, if any.
+    // the process's creation mask, if any.  A path below the destination
+    // longer than the system reaches (io::platform::kLongestOutputPath)
+    // fails, and nothing of it is made.
     void createOutputFile(io::File& file, std::string& name, std::uint32_t attempts,
                           std::optional<std::uint32_t> mode = std::nullopt);
-    // Creates the folder name fresh (a numbered variant when it is taken)
-    // with every missing folder above it; name then holds the path created.
+    // Creates the folder name with every missing folder above it, or opens
+    // it when this pass made it already (a folder entry after its files, or
+    // twice); a numbered variant when it is taken by anything else.  name
+    // then holds the path of the folder.  Fails on a path too long as
+    // createOutputFile does.
     void createOutputFolder(std::string& name, std::uint32_t attempts);
 
     // Deletes a file this pass made whose folder may have been let go since
@@ -105,27 +110,21 @@ private:
     // the folders made by name, the exclusive creation retried.
     void createOutputFileByName(io::File& file, std::string& name, std::uint32_t attempts, bool madeSafe,
                                 std::optional<std::uint32_t> mode);
-    // The held folder of an output file's path below the destination (its
-    // folders made as needed), with its components; renamed tells whether
-    // the path had to change on the way.  False for a path elsewhere.
-    bool outputFolderOf(const std::string& name, std::vector<std::string>& components, io::platform::Handle& folder,
-                        bool& renamed);
-    // Takes the first free name for components' last one, from
-    // the name itself on through its numbered variants, by make (which
-    // says whether the name was taken); name then holds the path taken.
-    void takeFreeName(std::vector<std::string>& components, std::string& name, bool renamed,
-                      const std::function<io::platform::Creation(const std::string& component, const std::string& path)>& make);
     // The top-level path to use for top, the destination path of an entry's
     // first component.
     std::string topLevelPath(const std::string& top);
+    // Raises the failure of a path below the destination longer than the
+    // system reaches, when path is one.
+    static void refuseOverLongPath(const std::string& path);
 
     Unpacker* unpacker_;  // the unpacker that made this reader; not owned
     // The destination folder of this pass, absolute and ending in a
     // separator; set by beginOutput.
     std::string destination_;
     // First destination path of each top-level entry component -> the path
-    // used for it in this extraction pass.  Compared byte by byte.
-    std::map<std::string, std::string> topLevelNames_;
+    // used for it in this extraction pass.  Compared as the file system
+    // compares names: on Windows "app" finds the path chosen for "App".
+    std::map<std::string, std::string, io::NameOrder> topLevelNames_;
     // The last path resolveOutputName returned when it had to make the
     // entry's components safe; creating that path counts as a name change.
     std::string madeSafe_;

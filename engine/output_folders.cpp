@@ -1,6 +1,7 @@
 #include "engine/output_folders.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/exceptions.h"
 #include "file_system/path.h"
@@ -15,6 +16,8 @@ constexpr int kVariants = 999;
 std::string joined(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + '/' + name;
 }
+
+std::string lastComponent(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::string withoutFinalSeparator(const std::string& path) {
     return path.size() > 1 && path.back() == io::platform::kSeparator ? path.substr(0, path.size() - 1) : path;
@@ -31,10 +34,10 @@ OutputFolders::OutputFolders(const std::string& destination) : destination_(dest
         try {
             io::Path::createFolder(withoutFinalSeparator(destination));
         } catch (const io::Exception& e) {
-            throw vellox5::exception::Output(e.message());
+            throw vellox5::exception::Output(e.message(), e.reason());
         }
         root_ = io::platform::openFolder(destination);
-        if (root_ == io::platform::kNoHandle) cannotMake("");
+        if (root_ == io::platform::kNoHandle) cannotMake("", "");
     }
 }
 
@@ -49,20 +52,20 @@ io::platform::Handle OutputFolders::folder(std::vector<std::string>& components,
     for (std::string& component : components) {
         asked = joined(asked, component);
         if (const auto variant = variants_.find(asked); variant != variants_.end()) {
-            component = variant->second.substr(variant->second.rfind('/') + 1);
+            component = lastComponent(variant->second);
             renamed = true;
         }
-        const std::string next = joined(path, component);
-        if (const auto known = held_.find(next); known != held_.end()) {
+        if (const auto known = held_.find(joined(path, component)); known != held_.end()) {
             recent_.splice(recent_.begin(), recent_, known->second.use);
             current = known->second.handle;
-            path = next;
+            path = known->first;
+            component = lastComponent(path);
             continue;
         }
         const std::string wanted = component;
-        const io::platform::Handle opened = makeOrOpen(current, path, component, false);
+        const io::platform::Handle opened = makeOrOpen(current, path, component);
         current = hold(joined(path, component), opened);
-        if (component != wanted) {
+        if (io::platform::compareNames(component, wanted) != 0) {
             variants_[asked] = joined(path, component);
             renamed = true;
         }
@@ -70,20 +73,6 @@ io::platform::Handle OutputFolders::folder(std::vector<std::string>& components,
     }
     trim(components.size());
     return current;
-}
-
-io::platform::Handle OutputFolders::freshFolder(std::vector<std::string>& components) {
-    std::string name = components.back();
-    components.pop_back();
-    bool renamed = false;
-    const io::platform::Handle parent = folder(components, renamed);
-    std::string path;
-    for (const std::string& component : components) path = joined(path, component);
-    const io::platform::Handle opened = makeOrOpen(parent, path, name, true);
-    const io::platform::Handle made = hold(joined(path, name), opened);
-    components.push_back(name);
-    trim(components.size());
-    return made;
 }
 
 io::platform::Handle OutputFolders::hold(const std::string& path, io::platform::Handle folder) {
@@ -105,10 +94,11 @@ void OutputFolders::trim(std::size_t keep) {
 // made; should it be a link now, or gone, that fails.  Any other name that
 // is taken was not made by this run: the folder takes a numbered variant.
 io::platform::Handle OutputFolders::makeOrOpen(io::platform::Handle parent, const std::string& parentPath,
-                                               std::string& name, bool always) {
-    if (!always && made_.count(joined(parentPath, name)) != 0) {
+                                               std::string& name) {
+    if (const auto made = made_.find(joined(parentPath, name)); made != made_.end()) {
+        name = lastComponent(*made);
         const io::platform::Handle opened = io::platform::openFolderIn(parent, name);
-        if (opened == io::platform::kNoHandle) cannotMake(joined(parentPath, name));
+        if (opened == io::platform::kNoHandle) cannotMake(parentPath, name);
         return opened;
     }
     std::string candidate = name;
@@ -122,7 +112,7 @@ io::platform::Handle OutputFolders::makeOrOpen(io::platform::Handle parent, cons
         case io::platform::Creation::exists:
             break;
         case io::platform::Creation::failed:
-            cannotMake(joined(parentPath, candidate));
+            cannotMake(parentPath, candidate);
         }
         if (number > kVariants) {
             std::string shown = destination_ + joined(parentPath, candidate);
@@ -133,10 +123,12 @@ io::platform::Handle OutputFolders::makeOrOpen(io::platform::Handle parent, cons
     }
 }
 
-void OutputFolders::cannotMake(const std::string& path) const {
-    std::string shown = withoutFinalSeparator(destination_ + path);
+// The reason is read first, before building the message can change it.
+void OutputFolders::cannotMake(const std::string& parentPath, const std::string& name) const {
+    std::string reason = io::platform::failureReason();
+    std::string shown = withoutFinalSeparator(destination_ + joined(parentPath, name));
     std::replace(shown.begin(), shown.end(), '/', io::platform::kSeparator);
-    throw vellox5::exception::Output("cannot create (directory) " + shown);
+    throw vellox5::exception::Output("cannot create (directory) " + shown, std::move(reason));
 }
 
 }  // namespace morva5

@@ -44,7 +44,7 @@ void Unpacker::open(const std::string& path) {
         archiveInput_->seek(0);
     } catch (const io::Exception& e) {
         opened_ = false;
-        throw vellox5::exception::Input(e.message());
+        throw vellox5::exception::Input(e.message(), e.reason());
     }
 }
 

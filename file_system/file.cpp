@@ -1,6 +1,7 @@
 #include "file_system/file.h"
 
 #include "engine/exceptions.h"
+#include "file_system/system_failure.h"
 
 namespace io {
 
@@ -31,16 +32,14 @@ void File::openAs(const std::string& name, platform::OpenMode mode) {
     if (isOpen()) return;
     switch (mode) {
     case platform::OpenMode::read:
-        throw InputException("io::File::open() cannot open " + name_);
+        raiseSystemFailure<InputException>("io::File::open() cannot open ", name_);
     case platform::OpenMode::readWrite:
-        throw InputException("io::File::openRW() cannot open " + name_);
+        raiseSystemFailure<InputException>("io::File::openRW() cannot open ", name_);
     case platform::OpenMode::create:
     case platform::OpenMode::createNew:
-        cannotCreate(name_);
+        raiseSystemFailure<OutputException>("io::File::create() cannot create ", name_);
     }
 }
-
-void File::cannotCreate(const std::string& name) { throw OutputException("io::File::create() cannot create " + name); }
 
 void File::create(const std::string& name) { openAs(name, platform::OpenMode::create); }
 
@@ -51,7 +50,9 @@ platform::Creation File::createIn(platform::Handle folder, const std::string& co
     if (isOpen()) close();
     name_ = name;
     const platform::Creation result = platform::createFileIn(folder, component, mode, handle_);
-    if (result == platform::Creation::failed) cannotCreate(name_);
+    if (result == platform::Creation::failed) {
+        raiseSystemFailure<OutputException>("io::File::create() cannot create ", name_);
+    }
     if (result == platform::Creation::made) {
         folder_ = folder;
         component_ = component;
@@ -67,14 +68,15 @@ void File::close() {
     if (!isOpen()) return;
     platform::Handle handle = handle_;
     handle_ = platform::kNoHandle;
-    if (!platform::closeFile(handle)) throw Exception("io::File::close() cannot close " + name_);
+    if (!platform::closeFile(handle)) raiseSystemFailure("io::File::close() cannot close ", name_);
 }
 
 std::uint32_t File::read(void* buffer, std::uint32_t count) {
     if (count == 0) return 0;
     std::uint32_t done = 0;
-    if (!isOpen() || buffer == nullptr || !platform::readFile(handle_, buffer, count, done)) {
-        throw InputException("io::File::read() cannot read from " + name_);
+    const bool called = isOpen() && buffer != nullptr;
+    if (!called || !platform::readFile(handle_, buffer, count, done)) {
+        raiseSystemFailure<InputException>("io::File::read() cannot read from ", name_, called);
     }
     return done;
 }
@@ -82,7 +84,7 @@ std::uint32_t File::read(void* buffer, std::uint32_t count) {
 void File::write(const void* buffer, std::uint32_t count) {
     if (buffer == nullptr || count == 0) return;
     if (!isOpen() || !platform::writeFile(handle_, buffer, count)) {
-        throw OutputException("io::File::write() cannot write to " + name_);
+        raiseSystemFailure<OutputException>("io::File::write() cannot write to ", name_, isOpen());
     }
 }
 
@@ -90,7 +92,7 @@ std::uint64_t File::tell() {
     if (!isOpen()) return 0;
     std::uint64_t position = 0;
     if (!platform::filePosition(handle_, position)) {
-        throw Exception("io::File::tell() cannot get the position of " + name_);
+        raiseSystemFailure("io::File::tell() cannot get the position of ", name_);
     }
     return position;
 }
@@ -99,7 +101,7 @@ std::uint64_t File::size() {
     if (!isOpen()) return 0;
     std::uint64_t size = 0;
     if (!platform::fileSize(handle_, size)) {
-        throw Exception("io::File::size() cannot determine the size of " + name_);
+        raiseSystemFailure("io::File::size() cannot determine the size of ", name_);
     }
     return size;
 }
@@ -118,7 +120,7 @@ bool File::unlink(bool throwOnFailure) {
     const bool deleted = folder_ != platform::kNoHandle ? platform::deleteFileIn(folder_, component_)
                                                         : platform::deleteFile(name_);
     if (deleted) return true;
-    if (throwOnFailure) throw Exception("io::File::unlink() cannot delete " + name_);
+    if (throwOnFailure) raiseSystemFailure("io::File::unlink() cannot delete ", name_);
     return false;
 }
 
@@ -130,21 +132,13 @@ bool File::setModificationFileTime(std::uint64_t time) {
 platform::Creation File::renameIn(platform::Handle folder, const std::string& component, const std::string& name,
                                   bool replace) {
     const platform::Creation result = platform::renameFileIn(folder_, component_, folder, component, replace);
-    if (result == platform::Creation::failed) throw OutputException("io::File::rename() cannot rename to " + name);
+    if (result == platform::Creation::failed) raiseSystemFailure<OutputException>("io::File::rename() cannot rename to ", name);
     if (result == platform::Creation::made) {
         folder_ = folder;
         component_ = component;
         name_ = name;
     }
     return result;
-}
-
-void File::cut(std::uint64_t size) {
-    const bool reopened = !isOpen();
-    if (reopened) handle_ = platform::openFileIn(folder_, component_);
-    const bool done = isOpen() && platform::setFileSize(handle_, size);
-    if (reopened) close();
-    if (!done) throw OutputException("io::File::cut() cannot cut " + name_);
 }
 
 bool File::setPermissions(std::uint32_t mode) { return isOpen() && platform::setOpenFilePermissions(handle_, mode); }

@@ -69,12 +69,6 @@ public:
     // is taken; other failures raise.  It is then deleted through folder.
     platform::Creation renameIn(platform::Handle folder, const std::string& component, const std::string& name,
                                 bool replace);
-    // Cuts the file, made in a held folder, to size bytes: through its
-    // handle when open, else opened again there (and closed).
-    void cut(std::uint64_t size);
-
-    // The failure of a file's creation, named: io::OutputException.
-    [[noreturn]] static void cannotCreate(const std::string& name);
 
     bool isOpen() const { return handle_ != platform::kNoHandle; }
     // Whether the file was made in a held folder, and is deleted through it.

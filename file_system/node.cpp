@@ -3,6 +3,7 @@
 #include "engine/exceptions.h"
 #include "file_system/file_time.h"
 #include "file_system/platform.h"
+#include "file_system/system_failure.h"
 
 namespace io {
 
@@ -28,7 +29,7 @@ std::uint64_t readFileTime(const std::string& name, TimeKind kind) {
     case platform::TimeQuery::done:
         return time;
     case platform::TimeQuery::cannotOpen:
-        throw Exception("cannot open " + name);
+        raiseSystemFailure("cannot open ", name);
     case platform::TimeQuery::cannotQuery:
         break;
     }
@@ -124,7 +125,7 @@ bool Node::isHidden() { return flag(platform::kHidden); }
 
 std::uint32_t Node::attributesOrThrow() const {
     std::uint32_t word = platform::attributes(name_);
-    if (word == platform::kNoAttributes) throw Exception("cannot get the attributes of " + name_);
+    if (word == platform::kNoAttributes) raiseSystemFailure("cannot get the attributes of ", name_);
     return word;
 }
 
@@ -133,7 +134,7 @@ bool Node::flag(std::uint32_t bit) { return (attributesOrThrow() & bit) != 0; }
 void Node::setFlag(std::uint32_t bit, bool on) {
     std::uint32_t word = attributesOrThrow();
     word = on ? (word | bit) : (word & ~bit);
-    if (!platform::setAttributes(name_, word)) throw Exception("cannot set the attributes of " + name_);
+    if (!platform::setAttributes(name_, word)) raiseSystemFailure("cannot set the attributes of ", name_);
 }
 
 }  // namespace io

@@ -1,5 +1,6 @@
 #include "file_system/path.h"
 
+#include <utility>
 #include <vector>
 
 #include "file_system/path_parts.h"
@@ -54,10 +55,11 @@ void Path::createFolder(const std::string& name) {
     }
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
         // A folder that exists after a failed creation was made meanwhile, or
-        // was named twice (a\ after a): either way it is there.
-        if (!platform::createFolder(*folder) && !isFolder(*folder)) {
-            throw Exception("cannot create (directory) " + *folder);
-        }
+        // was named twice (a\ after a): either way it is there.  The reason
+        // is the creation's, read before the test.
+        if (platform::createFolder(*folder)) continue;
+        std::string reason = platform::failureReason();
+        if (!isFolder(*folder)) throw Exception("cannot create (directory) " + *folder, std::move(reason));
     }
 }
 
@@ -70,7 +72,8 @@ void Path::ensureParentFolder(const std::string& name) {
 void Path::absoluteName(std::string& name) {
     std::string full;
     if (!platform::fullPathName(name.empty() ? std::string(".") : name, full)) {
-        throw Exception("cannot resolve " + name + " to an absolute name");
+        std::string reason = platform::failureReason();
+        throw Exception("cannot resolve " + name + " to an absolute name", std::move(reason));
     }
     name = full;
 }

@@ -155,15 +155,10 @@ public:
     // (a link to one counts as none).
     virtual Handle openFolderIn(Handle parent, const std::string& name) = 0;
     virtual bool closeFolder(Handle folder) = 0;
-    // Deletes the empty folder name inside parent.
-    virtual bool deleteFolderIn(Handle parent, const std::string& name) = 0;
     // Creates the file name inside folder, only where the name is free, for
     // reading and writing, exclusive; POSIX gives it the permission bits
     // mode, less the creation mask (Win32 keeps none).
     virtual Creation createFileIn(Handle folder, const std::string& name, std::uint32_t mode, Handle& file) = 0;
-    // Opens the existing file name inside folder for reading and writing,
-    // exclusive, never through a link; kNoHandle when it cannot.
-    virtual Handle openFileIn(Handle folder, const std::string& name) = 0;
     // Deletes the file name inside folder (Win32: through a handle opened
     // relative to the folder, with the file's delete disposition).
     virtual bool deleteFileIn(Handle folder, const std::string& name) = 0;
@@ -176,8 +171,6 @@ public:
 
     // Writes all count bytes at the file's current position.
     virtual bool writeFile(Handle file, const void* data, std::uint32_t count) = 0;
-    // Cuts or grows the file to size bytes.
-    virtual bool setFileSize(Handle file, std::uint64_t size) = 0;
     virtual bool closeFile(Handle file) = 0;
     // The same as setFileTime and setPermissions, on an open file.
     virtual bool setOpenFileTime(Handle file, TimeKind kind, std::uint64_t time) = 0;
@@ -203,11 +196,9 @@ inline Creation makeFolderIn(Handle parent, const std::string& name, Handle& fol
 }
 inline Handle openFolderIn(Handle parent, const std::string& name) { return outputCalls().openFolderIn(parent, name); }
 inline bool closeFolder(Handle folder) { return outputCalls().closeFolder(folder); }
-inline bool deleteFolderIn(Handle parent, const std::string& name) { return outputCalls().deleteFolderIn(parent, name); }
 inline Creation createFileIn(Handle folder, const std::string& name, std::uint32_t mode, Handle& file) {
     return outputCalls().createFileIn(folder, name, mode, file);
 }
-inline Handle openFileIn(Handle folder, const std::string& name) { return outputCalls().openFileIn(folder, name); }
 inline bool deleteFileIn(Handle folder, const std::string& name) { return outputCalls().deleteFileIn(folder, name); }
 inline Creation renameFileIn(Handle fromFolder, const std::string& from, Handle toFolder, const std::string& to,
                              bool replace) {
@@ -216,7 +207,6 @@ inline Creation renameFileIn(Handle fromFolder, const std::string& from, Handle 
 inline bool writeFile(Handle file, const void* data, std::uint32_t count) {
     return outputCalls().writeFile(file, data, count);
 }
-inline bool setFileSize(Handle file, std::uint64_t size) { return outputCalls().setFileSize(file, size); }
 inline bool closeFile(Handle file) { return outputCalls().closeFile(file); }
 inline bool setOpenFileTime(Handle file, TimeKind kind, std::uint64_t time) {
     return outputCalls().setOpenFileTime(file, kind, time);
@@ -249,6 +239,33 @@ inline constexpr NameUnit kNameUnit = NameUnit::bytes;
 // PATH_MAX counts the terminating zero.
 inline constexpr std::size_t kLongestPath = 4095;
 #endif
+
+// ------------------------- names compared, paths bounded, failures told
+//
+// Names are compared as the file system compares them.  Win32 file systems
+// ignore case by the system's uppercase table, ordinally, the same in every
+// locale: "Data" and "DATA" are one name, so are "Ärger" and "äRGER", while
+// "ß" and "SS" stay two.  POSIX compares bytes.  The result orders a before
+// (negative), with (0) or after b (positive), so it serves as the order of
+// map keys as well.
+int compareNames(const std::string& a, const std::string& b);
+
+// The longest path in kNameUnit units that an output below the destination
+// may have.  A Win32 program reaches a file by its whole name, which the
+// long form bounds; POSIX output reaches each folder relative to its
+// parent, and no whole path is bounded.
+#ifdef _WIN32
+inline constexpr std::size_t kLongestOutputPath = kLongestPath;
+#else
+inline constexpr std::size_t kLongestOutputPath = static_cast<std::size_t>(-1);
+#endif
+
+// Why the last call of this interface that failed on the calling thread
+// failed, in the system's words: strerror of errno on POSIX, FormatMessageW
+// of the last error on Win32 (each side leaves that code for every failure
+// it reports, its own refusals included); empty when the code is 0 or has
+// no text.  Read at once, before another call can change the code.
+std::string failureReason();
 
 // ----------------------------------------------------------- code pages
 

@@ -1,6 +1,7 @@
 #include "file_system/random_file.h"
 
 #include "engine/exceptions.h"
+#include "file_system/system_failure.h"
 
 namespace io::random {
 
@@ -9,9 +10,11 @@ void File::resize(std::uint64_t size) {
     std::uint64_t position = tell();
     seek(size);
     if (!platform::setEndOfFile(handle_)) {
-        // Leave the position where the caller had it before reporting.
+        // Leave the position where the caller had it before reporting (and
+        // the reason of the failure as it was).
+        std::string reason = platform::failureReason();
         platform::setFilePosition(handle_, position);
-        throw Exception("io::random::File::resize() cannot resize " + name_);
+        throw Exception("io::random::File::resize() cannot resize " + name_, std::move(reason));
     }
     seek(position);
 }
@@ -19,8 +22,9 @@ void File::resize(std::uint64_t size) {
 std::uint32_t File::readAt(std::uint64_t position, void* buffer, std::uint32_t count) {
     if (count == 0) return 0;
     std::uint32_t done = 0;
-    if (!isOpen() || buffer == nullptr || !platform::readFileAt(handle_, buffer, count, position, done)) {
-        throw InputException("io::File::read() cannot read from " + name_);
+    const bool called = isOpen() && buffer != nullptr;
+    if (!called || !platform::readFileAt(handle_, buffer, count, position, done)) {
+        raiseSystemFailure<InputException>("io::File::read() cannot read from ", name_, called);
     }
     return done;
 }
@@ -28,7 +32,7 @@ std::uint32_t File::readAt(std::uint64_t position, void* buffer, std::uint32_t c
 void File::seek(std::uint64_t position) {
     if (!isOpen()) return;
     if (!platform::setFilePosition(handle_, position)) {
-        throw Exception("io::random::File::seek() cannot set the position of " + name_);
+        raiseSystemFailure("io::random::File::seek() cannot set the position of ", name_);
     }
 }
 

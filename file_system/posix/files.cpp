@@ -18,6 +18,14 @@ namespace {
 
 int descriptor(Handle file) { return static_cast<int>(file); }
 
+// Closes a descriptor opened only to be refused, keeping errno: the reason
+// of the refusal.
+void closeRefused(int fd) {
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+}
+
 }  // namespace
 
 Handle openFile(const std::string& name, OpenMode mode) {
@@ -49,11 +57,16 @@ Handle openFile(const std::string& name, OpenMode mode) {
     if (fd < 0) return kNoHandle;
     // Only a regular file counts as opened: a folder opens for reading on
     // POSIX, and devices and FIFOs are no files either (as Win32 refuses
-    // folders, and devices are refused there too).
+    // folders, and devices are refused there too).  A folder is refused as
+    // the system refuses writing to one; for the others it has no word.
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
+    bool refused = ::fstat(fd, &status) != 0;
+    if (!refused && !S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : 0;
+        refused = true;
+    }
+    if (refused || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        closeRefused(fd);
         return kNoHandle;
     }
     return fd;
@@ -104,7 +117,10 @@ bool filePosition(Handle file, std::uint64_t& position) {
 }
 
 bool setFilePosition(Handle file, std::uint64_t position) {
-    if (position > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    if (position > static_cast<std::uint64_t>(INT64_MAX)) {
+        errno = EINVAL;  // what lseek says of an offset it cannot take
+        return false;
+    }
     return ::lseek(descriptor(file), static_cast<off_t>(position), SEEK_SET) >= 0;
 }
 

@@ -50,6 +50,8 @@ bool fullPathName(const std::string& name, std::string& full) {
     return true;
 }
 
+int compareNames(const std::string& a, const std::string& b) { return a.compare(b); }
+
 bool oemToUtf8(const std::string&, std::string&) { return false; }
 
 bool ansiToUtf8(const std::string& bytes, std::string& text) {

@@ -55,10 +55,6 @@ public:
 
     bool closeFolder(Handle folder) override { return ::close(descriptor(folder)) == 0; }
 
-    bool deleteFolderIn(Handle parent, const std::string& name) override {
-        return ::unlinkat(descriptor(parent), name.c_str(), AT_REMOVEDIR) == 0;
-    }
-
     // Format notes: O_EXCL with O_CREAT fails on any existing name, a link
     // included (even one pointing nowhere), so a file is only ever made
     // where nothing was; a plain file needs no O_NONBLOCK guard against
@@ -70,11 +66,6 @@ public:
         file = fd < 0 ? kNoHandle : fd;
         if (fd >= 0) return Creation::made;
         return errno == EEXIST ? Creation::exists : Creation::failed;
-    }
-
-    Handle openFileIn(Handle folder, const std::string& name) override {
-        const int fd = retried([&] { return ::openat(descriptor(folder), name.c_str(), kFileFlags); });
-        return fd < 0 ? kNoHandle : fd;
     }
 
     bool deleteFileIn(Handle folder, const std::string& name) override {
@@ -116,11 +107,6 @@ public:
             written += static_cast<std::uint32_t>(put);
         }
         return true;
-    }
-
-    bool setFileSize(Handle file, std::uint64_t size) override {
-        return size <= static_cast<std::uint64_t>(INT64_MAX) &&
-               retried([&] { return ::ftruncate(descriptor(file), static_cast<off_t>(size)); }) == 0;
     }
 
     bool closeFile(Handle file) override { return ::close(descriptor(file)) == 0; }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include <unistd.h>
@@ -55,6 +56,14 @@ bool temporaryFolder(std::string& folder) {
     folder = variable != nullptr && variable[0] == '/' ? variable : "/tmp";
     if (folder.back() != '/') folder += '/';
     return true;
+}
+
+std::string failureReason() {
+    const int code = errno;
+    if (code == 0) return std::string();
+    char buffer[256];
+    // The GNU strerror_r: the text may be in buffer or a static string.
+    return ::strerror_r(code, buffer, sizeof buffer);
 }
 
 std::uint32_t tickCount() {

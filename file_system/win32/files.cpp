@@ -16,7 +16,10 @@ Handle openFile(const std::string& name, OpenMode mode) {
     // as do names with trailing dots or blanks.  Names come from archives
     // too: an entry must reach neither a device nor a file that ordinary
     // programs cannot open.
-    if (win32::readsOtherwise(name)) return kNoHandle;
+    if (win32::readsOtherwise(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return kNoHandle;
+    }
     DWORD access = GENERIC_READ;
     DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
     DWORD disposition = OPEN_EXISTING;
@@ -42,9 +45,10 @@ Handle openFile(const std::string& name, OpenMode mode) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return kNoHandle;
     // A name in the device form (\\.\PIPE\x) still may: only a file on
-    // disk counts as opened.
+    // disk counts as opened.  The system has no word for that refusal.
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
+        SetLastError(ERROR_SUCCESS);
         return kNoHandle;
     }
     return fromHandle(file);
@@ -78,7 +82,10 @@ bool filePosition(Handle file, std::uint64_t& position) {
 }
 
 bool setFilePosition(Handle file, std::uint64_t position) {
-    if (position > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    if (position > static_cast<std::uint64_t>(INT64_MAX)) {
+        SetLastError(ERROR_NEGATIVE_SEEK);  // what the system says of a negative position
+        return false;
+    }
     LARGE_INTEGER distance;
     distance.QuadPart = static_cast<LONGLONG>(position);
     return SetFilePointerEx(toHandle(file), distance, nullptr, FILE_BEGIN) != 0;

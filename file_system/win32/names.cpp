@@ -1,6 +1,8 @@
 // Folders, path names and code pages over the Win32 API.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "file_system/platform.h"
 #include "file_system/win32/long_path.h"
 #include "file_system/win32/wide_text.h"
@@ -13,7 +15,11 @@ namespace io::platform {
 // so every component is checked as the last one, where the ordinary form
 // looks at it.
 bool createFolder(const std::string& name) {
-    return !win32::readsOtherwise(name) && CreateDirectoryW(win32::systemName(name).c_str(), nullptr) != 0;
+    if (win32::readsOtherwise(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    return CreateDirectoryW(win32::systemName(name).c_str(), nullptr) != 0;
 }
 
 // GetFullPathNameW resolves names of any length in their ordinary form, so
@@ -24,6 +30,37 @@ bool fullPathName(const std::string& name, std::string& full) {
     return win32::filledText(full, [&wide](wchar_t* buffer, std::uint32_t size) {
         return static_cast<std::uint32_t>(GetFullPathNameW(wide.c_str(), size, buffer, nullptr));
     });
+}
+
+namespace {
+
+bool isAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+// Format notes: CompareStringOrdinal ignoring case compares the code units
+// after the system's uppercase table, the comparison the file systems make;
+// CompareStringEx and lstrcmpiW would follow a locale's rules instead.  On
+// ASCII the table turns a-z into A-Z and changes nothing else, so two
+// ASCII names (most names) are compared here without a conversion, to the
+// same result and so in the same order.
+int compareNames(const std::string& a, const std::string& b) {
+    if (isAscii(a) && isAscii(b)) {
+        const std::size_t common = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            const char x = asciiUpper(a[i]), y = asciiUpper(b[i]);
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    }
+    const std::wstring wideA = win32::toWide(a);
+    const std::wstring wideB = win32::toWide(b);
+    return CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
+                                static_cast<int>(wideB.size()), TRUE) - CSTR_EQUAL;
 }
 
 namespace {

@@ -62,14 +62,6 @@ Creation creationOf(NTSTATUS status) {
     return status == kNameCollision || status == kIsAFolder ? Creation::exists : Creation::failed;
 }
 
-// Deletes what handle opened, through its delete disposition, and closes it.
-bool deleteAndClose(HANDLE handle) {
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    const bool deleted = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-    CloseHandle(handle);
-    return deleted;
-}
-
 class SystemCalls : public OutputCalls {
 public:
     Handle openFolder(const std::string& path) override {
@@ -94,25 +86,24 @@ public:
                                        kFolderOptions, opened))) {
             return kNoHandle;
         }
+        // A link in the folder's place is refused; the system has no word
+        // for that.
         BY_HANDLE_FILE_INFORMATION information;
-        if (!GetFileInformationByHandle(opened, &information) ||
-            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (!GetFileInformationByHandle(opened, &information)) {
+            const DWORD reason = GetLastError();
             CloseHandle(opened);
+            SetLastError(reason);
+            return kNoHandle;
+        }
+        if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            CloseHandle(opened);
+            SetLastError(ERROR_SUCCESS);
             return kNoHandle;
         }
         return fromHandle(opened);
     }
 
     bool closeFolder(Handle folder) override { return CloseHandle(toHandle(folder)) != 0; }
-
-    bool deleteFolderIn(Handle parent, const std::string& name) override {
-        HANDLE folder = nullptr;
-        if (!NT_SUCCESS(createRelative(toHandle(parent), name, DELETE | SYNCHRONIZE, kShareAll, FILE_OPEN,
-                                       kFolderOptions, folder))) {
-            return false;
-        }
-        return deleteAndClose(folder);
-    }
 
     Creation createFileIn(Handle folder, const std::string& name, std::uint32_t, Handle& file) override {
         HANDLE made = nullptr;
@@ -122,20 +113,16 @@ public:
         return result;
     }
 
-    Handle openFileIn(Handle folder, const std::string& name) override {
-        HANDLE opened = nullptr;
-        if (!NT_SUCCESS(createRelative(toHandle(folder), name, kFileAccess, 0, FILE_OPEN, kFileOptions, opened)))
-            return kNoHandle;
-        return fromHandle(opened);
-    }
-
     bool deleteFileIn(Handle folder, const std::string& name) override {
         HANDLE file = nullptr;
         if (!NT_SUCCESS(createRelative(toHandle(folder), name, DELETE | SYNCHRONIZE, kShareAll, FILE_OPEN,
                                        kFileOptions, file))) {
             return false;
         }
-        return deleteAndClose(file);
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        const bool deleted = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+        CloseHandle(file);
+        return deleted;
     }
 
     // Format notes: the file is opened relative to its folder for DELETE
@@ -170,14 +157,6 @@ public:
     bool writeFile(Handle file, const void* data, std::uint32_t count) override {
         DWORD written = 0;
         return WriteFile(toHandle(file), data, count, &written, nullptr) != 0 && written == count;
-    }
-
-    bool setFileSize(Handle file, std::uint64_t size) override {
-        if (size > static_cast<std::uint64_t>(INT64_MAX)) return false;
-        LARGE_INTEGER distance;
-        distance.QuadPart = static_cast<LONGLONG>(size);
-        return SetFilePointerEx(toHandle(file), distance, nullptr, FILE_BEGIN) != 0 &&
-               SetEndOfFile(toHandle(file)) != 0;
     }
 
     bool closeFile(Handle file) override { return CloseHandle(toHandle(file)) != 0; }

@@ -61,6 +61,23 @@ bool temporaryFolder(std::string& folder) {
     });
 }
 
+// Format notes: the system's texts end in a line break (Wine's in "\r\r\n"),
+// which the callers put themselves.
+std::string failureReason() {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SUCCESS) return std::string();
+    wchar_t* text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = length == 0 ? std::string() : win32::fromWide(text, length);
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+        reason.pop_back();
+    }
+    return reason;
+}
+
 std::uint32_t tickCount() { return GetTickCount(); }
 
 bool findDataResource(const char* name, const std::uint8_t*& data, std::uint32_t& size) {

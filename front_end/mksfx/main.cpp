@@ -222,6 +222,7 @@ int main(int argc, char** argv) {
             printError("mksfx: " + failure.message() + "\n");
         else
             printError("mksfx: " + failure.module() + " exception: " + failure.message() + ".\n" +
+                       (failure.reason().empty() ? "" : "mksfx: " + failure.reason() + "\n") +
                        (refusedEntry.empty() ? "" : "mksfx: " + refusedEntry + "\n"));
     } catch (const std::exception& failure) {
         printError(std::string("mksfx: ") + failure.what() + "\n");

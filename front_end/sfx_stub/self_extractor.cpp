@@ -46,9 +46,8 @@ int runSelfExtractor(const char* commandLine) {
     } catch (const vellox5::exception::Evacuation&) {
         return kExitCancelled;
     } catch (const un::exception& failure) {
-        // The catalogue's text, then where it came.
-        showFailure(failure.module() + " exception: " + failure.message() + "." +
-                    (failedEntry.empty() ? "" : "\n" + failedEntry));
+        // The catalogue's text and the system's reason, then where it came.
+        showFailure(failure.text() + (failedEntry.empty() ? "" : "\n" + failedEntry));
         return kExitFailureShown;
     } catch (...) {
         return kExitOtherFailure;

@@ -9,8 +9,9 @@
 // printed as it is created, and so is every path that had to differ from
 // the entry's name.  Exit codes are the self-extractor's: 0 done,
 // 1 cancelled, 2 a failure of the system's exception family (printed to
-// standard error as module + " exception: " + message + ".", and on a
-// second line the entry it came at), 3 anything else.  An interrupt
+// standard error as module + " exception: " + message + ".", then the
+// system's reason on a line of its own when a system call failed, and on
+// the last line the entry it came at), 3 anything else.  An interrupt
 // (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE) cancels: the file being written goes.
 #include <algorithm>
 #include <cstdio>
@@ -190,7 +191,7 @@ int main(int argc, char** argv) {
     } catch (const vellox5::exception::Evacuation&) {
         return kCancelled;
     } catch (const un::exception& e) {
-        printError(e.module() + " exception: " + e.message() + ".");
+        printError(e.text());
         // Where it came: the entry, and its method.
         if (const std::string entry = unpacker.file().description(); !entry.empty()) printError(entry);
         return kFailure;

@@ -19,6 +19,7 @@
 #include "file_system/file.h"
 #include "file_system/path.h"
 #include "file_system/platform.h"
+#include "file_system/expect_io_failure.h"
 #include "file_system/temporary_folder.h"
 #include "support/failure_text.h"
 
@@ -75,6 +76,17 @@ protected:
 };
 
 using test::failureOf;
+
+// The system's reason that an action's failure carries.
+template <typename F>
+std::string reasonOf(F&& action) {
+    try {
+        action();
+    } catch (const un::exception& e) {
+        return e.reason();
+    }
+    return "no exception";
+}
 
 // resolveOutputName alone, with nothing in the destination.
 struct ResolveCase {
@@ -359,14 +371,90 @@ TEST_F(OutputCreation, PermissionsLessTheCreationMaskFoldersLast) {
 TEST_F(OutputCreation, FolderEntries) {
     EXPECT_EQ(extractFolder("docs"), under("docs"));
     EXPECT_TRUE(io::Path::isFolder(under("docs")));
-    // A folder entry whose folder the files before it made gets an empty
-    // numbered sibling: name fixing never reuses an existing path.
-    extractFile("pics/a.png");
-    EXPECT_EQ(extractFolder("pics"), under("pics_1"));
-    EXPECT_TRUE(io::Path::isFolder(under("pics_1")));
-    EXPECT_EQ(journal.names, (std::vector<std::string>{under("pics_1")}));
     EXPECT_EQ(extractFolder("a/b/c"), under("a|b|c"));
     EXPECT_TRUE(io::Path::isFolder(under("a|b")));
+    EXPECT_TRUE(journal.names.empty());
+}
+
+// A folder entry after its files (jars put META-INF/maven/ first) is the
+// folder they went into, and a folder entry named twice is one folder.
+TEST_F(OutputCreation, FolderEntryAfterItsFilesIsTheirFolder) {
+    extractFile("pics/a.png", "a");
+    extractFile("META-INF/maven/x/pom.xml", "pom");
+    EXPECT_EQ(extractFolder("pics"), under("pics"));
+    EXPECT_EQ(extractFolder("META-INF/maven"), under("META-INF|maven"));
+    EXPECT_EQ(extractFolder("META-INF"), under("META-INF"));
+    EXPECT_EQ(extractFolder("docs"), under("docs"));
+    EXPECT_EQ(extractFolder("docs"), under("docs"));
+    EXPECT_EQ(extractFile("pics/b.png", "b"), under("pics|b.png"));
+    EXPECT_EQ(folder.readFile(under("pics|a.png")), "a");
+    EXPECT_FALSE(io::Path::exists(under("pics_1")));
+    EXPECT_FALSE(io::Path::exists(under("META-INF|maven_1")));
+    EXPECT_FALSE(io::Path::exists(under("docs_1")));
+    EXPECT_TRUE(journal.names.empty());
+}
+
+// File a/b, then folder a/b/, then a/b/c: the folder takes a numbered
+// variant, and whatever comes below the name later goes into that one.
+TEST_F(OutputCreation, NumberedVariantOfAFolderHoldsForEveryLaterEntry) {
+    EXPECT_EQ(extractFile("a/b", "file"), under("a|b"));
+    EXPECT_EQ(extractFolder("a/b"), under("a|b_1"));
+    EXPECT_EQ(extractFile("a/b/c", "c"), under("a|b_1|c"));
+    EXPECT_EQ(extractFolder("a/b/d"), under("a|b_1|d"));
+    EXPECT_EQ(folder.readFile(under("a|b")), "file");
+    EXPECT_FALSE(io::Path::exists(under("a|b_2")));
+    EXPECT_EQ(journal.names,
+              (std::vector<std::string>{under("a|b_1"), under("a|b_1|c"), under("a|b_1|d")}));
+}
+
+// Where names ignore case (Windows), folders this pass made are found
+// again in any case, top-level ones too, under the spelling made first;
+// that is no change of name.  Elsewhere each spelling is a folder of its own.
+TEST_F(OutputCreation, FoldersDifferingOnlyInCase) {
+    struct Row {
+        std::string entry;  // a folder entry without its final slash ends in "/"
+        std::string windowsPath, nativePath;
+    };
+    const std::vector<Row> rows = {
+        {"App/Data/a.txt", "App|Data|a.txt", "App|Data|a.txt"},
+        {"App/DATA/b.txt", "App|Data|b.txt", "App|DATA|b.txt"},
+        {"app/c.txt", "App|c.txt", "app|c.txt"},
+        {"\xC3\x84rger/", "\xC3\x84rger", "\xC3\x84rger"},  // Ärger
+        {"\xC3\xA4RGER/", "\xC3\x84rger", "\xC3\xA4RGER"},  // äRGER
+        {"\xC3\xA4RGER/d.txt", "\xC3\x84rger|d.txt", "\xC3\xA4RGER|d.txt"},
+    };
+    for (const Row& row : rows) {
+        const bool isFolder = row.entry.back() == '/';
+        const std::string path = isFolder ? extractFolder(row.entry.substr(0, row.entry.size() - 1))
+                                          : extractFile(row.entry, row.entry);
+        EXPECT_EQ(path, under(kWindows ? row.windowsPath : row.nativePath)) << row.entry;
+        if (!isFolder) {
+            EXPECT_EQ(folder.readFile(path), row.entry);
+        }
+    }
+    EXPECT_TRUE(journal.names.empty());
+}
+
+// The same for a folder let go of meanwhile, opened again by its name.
+TEST_F(OutputCreation, FolderLetGoOfIsFoundAgainInAnyCase) {
+    extractFile("App/Data/a.txt", "a");
+    for (std::size_t i = 0; i <= morva5::OutputFolders::kHeld; ++i) extractFile("f" + std::to_string(i) + "/x", "x");
+    const std::string b = extractFile("APP/DATA/b.txt", "b");
+    EXPECT_EQ(b, under(kWindows ? "App|Data|b.txt" : "APP|DATA|b.txt"));
+    EXPECT_EQ(folder.readFile(b), "b");
+    EXPECT_TRUE(journal.names.empty());
+}
+
+// Files differing only in case are two files everywhere: where names
+// ignore case the second takes a numbered variant.
+TEST_F(OutputCreation, FilesDifferingOnlyInCase) {
+    const std::string first = extractFile("App/readme.txt", "first");
+    const std::string second = extractFile("App/README.TXT", "second");
+    EXPECT_EQ(first, under("App|readme.txt"));
+    EXPECT_EQ(second, under(kWindows ? "App|README_1.TXT" : "App|README.TXT"));
+    EXPECT_EQ(folder.readFile(first), "first");
+    EXPECT_EQ(folder.readFile(second), "second");
+    EXPECT_EQ(journal.names, kWindows ? std::vector<std::string>{second} : std::vector<std::string>{});
 }
 
 TEST_F(OutputCreation, FolderWithZeroAttemptsFailsAtOnce) {
@@ -396,6 +484,33 @@ TEST_F(OutputCreation, DestinationThatCannotBeMadeFailsWithTheFileSystemMessage)
     io::File file;
     EXPECT_EQ(failureOf([&] { reader.createOutputFile(file, path, 256); }),
               "Output: cannot create (directory) " + under("plain"));
+    EXPECT_TRUE(io::test::Reason({"File exists", "Cannot create a file when that file already exists.",
+                                  "File already exists."})
+                    .matches(reasonOf([&] { reader.createOutputFile(file, path, 256); })));
+}
+
+// On Windows a file is reached by its whole name: an entry whose path
+// would be longer than the long form takes fails, and nothing of it is
+// made.  Elsewhere folders are reached relative to their parents, and the
+// path may be longer than a name the system takes whole.
+TEST_F(OutputCreation, PathLongerThanWindowsTakes) {
+    std::string entry;
+    while (entry.size() < 33000) entry += std::string(200, 'd') + "/";
+    const std::string folderPath = reader.resolveOutputName(entry);
+    const std::string filePath = reader.resolveOutputName(entry + "leaf.txt");
+    if (!kWindows) {
+        EXPECT_EQ(extractFile(entry + "leaf.txt", "deep"), filePath);
+        return;
+    }
+    io::File file;
+    std::string path = filePath;
+    EXPECT_EQ(failureOf([&] { reader.createOutputFile(file, path, 256); }),
+              "Output: cannot create a path longer than the system allows: " + filePath);
+    path = folderPath;
+    EXPECT_EQ(failureOf([&] { reader.createOutputFolder(path, 256); }),
+              "Output: cannot create a path longer than the system allows: " + folderPath);
+    EXPECT_FALSE(io::Path::exists(under(std::string(200, 'd'))));
+    EXPECT_TRUE(journal.names.empty());
 }
 
 // Another program renames a folder of the extraction and puts a link to a
@@ -467,18 +582,6 @@ TEST_F(OutputCreation, FileWithZeroAttemptsFailsAndCreatesNothing) {
     EXPECT_EQ(failureOf([&] { reader.createOutputFile(file, path, 0); }),
               "Output: cannot create an output file in morva5::FormatReader::createOutputFile()");
     EXPECT_FALSE(io::Path::exists(under("x.txt")));
-}
-
-TEST_F(OutputCreation, TopLevelTableComparesBytesExactly) {
-    extractFile("A/x");
-    const std::string path = reader.resolveOutputName("a/y");
-    // Where names ignore case, a finds the folder A made, which is not in
-    // the table under that spelling, and is renamed.
-    if (io::Path::isFolder(under("a"))) {
-        EXPECT_EQ(path, under("a_1|y"));
-    } else {
-        EXPECT_EQ(path, under("a|y"));
-    }
 }
 
 TEST_F(OutputCreation, ExistingTopLevelFileIsLeftToFileCreation) {

@@ -13,7 +13,17 @@
 namespace {
 
 using io::test::expectIoFailure;
+using io::test::Reason;
 using io::test::TemporaryFolder;
+
+// The system's words for the failures below.
+constexpr Reason kNoFile{"No such file or directory", "The system cannot find the file specified.", "File not found."};
+constexpr Reason kNoPath{"No such file or directory", "The system cannot find the path specified.", "Path not found."};
+constexpr Reason kTaken{"File exists", "The file exists.", "File exists."};
+// Win32 refuses to open a folder as a file, or to write through a handle
+// opened for reading, as access it does not grant.
+constexpr Reason kAFolder{"Is a directory", "Access is denied.", "Access denied."};
+constexpr Reason kNotForWriting{"Bad file descriptor", "Access is denied.", "Access denied."};
 
 TEST(File, OpeningTheEmptyNameNamesNothing) {
     io::File file;
@@ -27,11 +37,12 @@ TEST(File, OpenFailuresNameTheFile) {
     std::string missing = folder / "missing.txt";
     std::string inMissingFolder = folder / "nowhere|new.txt";
     io::File file;
-    expectIoFailure<io::InputException>([&] { file.open(missing); }, "io::File::open() cannot open " + missing);
+    expectIoFailure<io::InputException>([&] { file.open(missing); }, "io::File::open() cannot open " + missing,
+                                        kNoFile);
     expectIoFailure<io::InputException>([&] { file.openRW(missing); },
-                                      "io::File::openRW() cannot open " + missing);
+                                        "io::File::openRW() cannot open " + missing, kNoFile);
     expectIoFailure<io::OutputException>([&] { file.create(inMissingFolder); },
-                                       "io::File::create() cannot create " + inMissingFolder);
+                                         "io::File::create() cannot create " + inMissingFolder, kNoPath);
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(file.name(), inMissingFolder);
 }
@@ -40,9 +51,9 @@ TEST(File, AFolderDoesNotOpenAsAFile) {
     TemporaryFolder folder;
     io::File file;
     expectIoFailure<io::InputException>([&] { file.open(folder.path()); },
-                                      "io::File::open() cannot open " + folder.path());
+                                        "io::File::open() cannot open " + folder.path(), kAFolder);
     expectIoFailure<io::OutputException>([&] { file.create(folder.path()); },
-                                       "io::File::create() cannot create " + folder.path());
+                                         "io::File::create() cannot create " + folder.path(), kAFolder);
 }
 
 TEST(File, TheEmptyNameReusesTheLastNameGiven) {
@@ -82,7 +93,7 @@ TEST(File, CreateNewNeverEmptiesWhatExists) {
     folder.writeFile(taken, "keep me");
     io::File file;
     expectIoFailure<io::OutputException>([&] { file.createNew(taken); },
-                                       "io::File::create() cannot create " + taken);
+                                         "io::File::create() cannot create " + taken, kTaken);
     expectIoFailure<io::OutputException>([&] { file.createNew(folder.path()); },
                                        "io::File::create() cannot create " + folder.path());
     EXPECT_EQ(folder.readFile(taken), "keep me");
@@ -112,9 +123,12 @@ TEST(File, ReadAndWriteFailuresNameTheFile) {
     folder.writeFile(name, "ab");
     io::File file;
     char buffer[4];
-    expectIoFailure<io::InputException>([&] { file.read(buffer, 4); }, "io::File::read() cannot read from ");
+    // Closed: no call of the system failed, and none gives a reason.
+    expectIoFailure<io::InputException>([&] { file.read(buffer, 4); }, "io::File::read() cannot read from ",
+                                        io::test::kNoReason);
     file.open(name);
-    expectIoFailure<io::OutputException>([&] { file.write("x", 1); }, "io::File::write() cannot write to " + name);
+    expectIoFailure<io::OutputException>([&] { file.write("x", 1); }, "io::File::write() cannot write to " + name,
+                                         kNotForWriting);
 }
 
 TEST(File, ClosedFilesHaveNoSizeOrPositionAndCloseTwice) {

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "file_system/file_time.h"
+#include "file_system/threads.h"
 #include "file_system/temporary_folder.h"
 
 namespace {
 
 namespace platform = io::platform;
+constexpr bool kWindows = platform::kSeparator == '\\';
 using io::test::native;
 using io::test::TemporaryFolder;
 
@@ -240,6 +242,94 @@ TEST(Platform, NamesTheOrdinaryFormReadsOtherwiseAreRefused) {
     EXPECT_TRUE(std::filesystem::is_empty(io::test::fileSystemPath(folder.path())));
 }
 #endif
+
+// Names compared as the file system compares them: on Windows without
+// case, by the system's table (not ASCII alone, not a locale's rules), on
+// POSIX byte for byte.
+struct NameComparison {
+    const char* name;
+    std::string a, b;
+    bool sameOnWindows;
+};
+
+class CompareNames : public testing::TestWithParam<NameComparison> {};
+
+TEST_P(CompareNames, AsTheFileSystemDoes) {
+    const NameComparison& c = GetParam();
+    const bool same = kWindows ? c.sameOnWindows : c.a == c.b;
+    EXPECT_EQ(platform::compareNames(c.a, c.b) == 0, same);
+    EXPECT_EQ(platform::compareNames(c.b, c.a) == 0, same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompareNames,
+    testing::Values(NameComparison{"identical", "Data", "Data", true},
+                    NameComparison{"asciiCase", "Data", "DATA", true},
+                    NameComparison{"latinUmlaut", "\u00c4rger", "\u00e4RGER", true},
+                    NameComparison{"cyrillic", "\u041d\u043e\u0432\u044b\u0439", "\u041d\u041e\u0412\u042b\u0419", true},
+                    NameComparison{"fullWidth", "\uff21\uff22", "\uff41\uff42", true},
+                    NameComparison{"emoji", "\U0001F600.txt", "\U0001F600.TXT", true},
+                    // One character, and two, in case mappings that ordinal
+                    // comparison does not make.
+                    NameComparison{"sharpS", "stra\u00dfe", "STRASSE", false},
+                    NameComparison{"dottedCapitalI", "i", "\u0130", false},
+                    NameComparison{"differentLetters", "data", "date", false},
+                    NameComparison{"prefix", "Data", "Data2", false}),
+    [](const testing::TestParamInfo<NameComparison>& info) { return info.param.name; });
+
+// The order is one for map keys: consistent, and without case on Windows.
+TEST(Platform, CompareNamesOrders) {
+    EXPECT_LT(platform::compareNames("a", "b"), 0);
+    EXPECT_GT(platform::compareNames("b", "a"), 0);
+    EXPECT_LT(platform::compareNames("Data", "Data2"), 0);
+    if (kWindows) {
+        EXPECT_LT(platform::compareNames("a", "B"), 0);
+    } else {
+        EXPECT_GT(platform::compareNames("a", "B"), 0);
+    }
+}
+
+// ASCII names are ordered as the system's table orders them: a letter
+// followed by a character beyond ASCII (which the system compares) ranks
+// as the letter alone does.
+TEST(Platform, CompareNamesOrdersAsciiAsTheSystemDoes) {
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (char x = ' '; x <= '~'; ++x) {
+        for (char y = ' '; y <= '~'; ++y) {
+            const std::string a(1, x), b(1, y);
+            EXPECT_EQ(sign(platform::compareNames(a, b)), sign(platform::compareNames(a + "\u00e9", b + "\u00e9")))
+                << a << " " << b;
+        }
+    }
+}
+
+// The reason of a failure is the system's, of the last call that failed on
+// the calling thread, whatever failed on another meanwhile.
+TEST(Platform, FailureReasonIsTheSystemsForThisThread) {
+    TemporaryFolder folder;
+    ASSERT_EQ(platform::openFile(folder / "missing.txt", platform::OpenMode::read), platform::kNoHandle);
+    std::string other;
+    {
+        io::Thread worker([&] {
+            platform::Handle made = platform::kNoHandle;
+            const platform::Handle root = platform::openFolder(folder.path());
+            EXPECT_EQ(platform::makeFolderIn(root, "x", made), platform::Creation::made);
+            platform::closeFolder(made);
+            EXPECT_EQ(platform::makeFolderIn(root, "x", made), platform::Creation::exists);
+            other = platform::failureReason();
+            platform::closeFolder(root);
+        });
+    }
+    const std::string reason = platform::failureReason();
+    if (kWindows) {
+        EXPECT_TRUE(reason == "The system cannot find the file specified." || reason == "File not found.") << reason;
+        EXPECT_TRUE(other == "Cannot create a file when that file already exists." || other == "File already exists.")
+            << other;
+    } else {
+        EXPECT_EQ(reason, "No such file or directory");
+        EXPECT_EQ(other, "File exists");
+    }
+}
 
 TEST(Platform, FullPathNamesAreJoinedAndCleanedByText) {
     std::string current;

@@ -49,12 +49,10 @@ public:
     }
     Handle openFolderIn(Handle parent, const std::string& name) override { return system().openFolderIn(parent, name); }
     bool closeFolder(Handle folder) override { return system().closeFolder(folder); }
-    bool deleteFolderIn(Handle parent, const std::string& name) override { return system().deleteFolderIn(parent, name); }
     Creation createFileIn(Handle folder, const std::string& name, std::uint32_t mode, Handle& file) override {
         if (fails(Fault::create)) return Creation::failed;
         return system().createFileIn(folder, name, mode, file);
     }
-    Handle openFileIn(Handle folder, const std::string& name) override { return system().openFileIn(folder, name); }
     bool deleteFileIn(Handle folder, const std::string& name) override { return system().deleteFileIn(folder, name); }
     Creation renameFileIn(Handle fromFolder, const std::string& from, Handle toFolder, const std::string& to,
                           bool replace) override {
@@ -65,7 +63,6 @@ public:
         if (fails(Fault::write)) return false;
         return system().writeFile(file, data, count);
     }
-    bool setFileSize(Handle file, std::uint64_t size) override { return system().setFileSize(file, size); }
     bool closeFile(Handle file) override {
         // A failing close still lets go of the handle, as the system's does.
         if (fails(Fault::close)) {

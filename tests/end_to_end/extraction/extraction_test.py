@@ -465,7 +465,10 @@ class ExtractionTest(u.WorkFolderCase):
     def test_missing_archive(self):
         missing = os.path.join(self.work, "missing.zip")
         err = self.assert_fails(missing, None)
-        self.assertEqual(err, "Input exception: io::File::open() cannot open %s.\n" % to_program_path(missing))
+        # The system's reason follows, in Wine's words under Wine (Windows
+        # says "The system cannot find the file specified.").
+        reason = "File not found." if OPTIONS.emulator else "No such file or directory"
+        self.assertEqual(err, "Input exception: io::File::open() cannot open %s.\n%s\n" % (to_program_path(missing), reason))
 
     def test_prints_each_output_path(self):
         make_source_tree(self.source)

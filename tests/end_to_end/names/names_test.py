@@ -250,6 +250,54 @@ class NamesTest(u.WorkFolderCase):
         self.assertEqual(cut[0], ("x" * 251 if windows() else "😀" * ((255 - 4) // 4)) + ".txt")
         self.assertEqual(files[cut[0]], wide.encode())
 
+    def test_names_differing_only_in_case(self):
+        # Windows compares names without case: folders this run made are
+        # found again in any case (by the system's table, beyond ASCII too),
+        # and a file whose name is taken so gets a numbered variant.  Linux
+        # keeps every spelling apart.
+        names = ["App/Data/a.txt", "App/DATA/b.txt", "app/c.txt", "\u00c4rger/", "\u00e4RGER/",
+                 "\u00e4RGER/d.txt", "App/readme.txt", "App/README.TXT"]
+        self.zipfile_archive(names)
+        out = self.extract()
+        if windows():
+            self.assertEqual(s.tree_listing(self.destination), {
+                "App": None, "App/Data": None, "\u00c4rger": None,
+                "App/Data/a.txt": b"App/Data/a.txt", "App/Data/b.txt": b"App/DATA/b.txt", "App/c.txt": b"app/c.txt",
+                "\u00c4rger/d.txt": "\u00e4RGER/d.txt".encode(), "App/readme.txt": b"App/readme.txt",
+                "App/README_1.TXT": b"App/README.TXT"})
+            self.assertEqual(out.count("renamed to "), 1, out)
+        else:
+            self.assert_files([name for name in names if not name.endswith("/")])
+            self.assertTrue(os.path.isdir(os.path.join(self.destination, "\u00c4rger")))
+            self.assertNotIn("renamed to ", out)
+
+    def test_folder_entries_after_their_files(self):
+        # A folder entry after its files is their folder (jars put
+        # META-INF/maven/ after files below it); a folder that took a
+        # numbered variant keeps it for every later entry below the name.
+        self.zipfile_archive(["a/x.txt", "a/", "META-INF/maven/p/pom.xml", "META-INF/maven/", "b", "b/", "b/c"])
+        self.extract()
+        self.assertEqual(s.tree_listing(self.destination), {
+            "a": None, "a/x.txt": b"a/x.txt", "META-INF": None, "META-INF/maven": None,
+            "META-INF/maven/p": None, "META-INF/maven/p/pom.xml": b"META-INF/maven/p/pom.xml",
+            "b": b"b", "b_1": None, "b_1/c": b"b/c"})
+
+    def test_path_longer_than_windows_takes(self):
+        # On Windows a file is reached by its whole name, at most 32,767
+        # units long: an entry whose path would be longer fails, naming it,
+        # and nothing of it is made (Wine would make it).  Linux reaches
+        # each folder relative to its parent and has no such limit.
+        if not windows():
+            self.skipTest("a limit of Windows")
+        deep = "/".join(["d%03d" % i + "x" * 196 for i in range(165)]) + "/leaf.txt"
+        self.zipfile_archive(["before.txt", deep])
+        code, out, err = u.run_unpack(OPTIONS, self.archive, self.destination)
+        path = u.to_program_path(OPTIONS, os.path.join(self.destination, deep)).replace("/", "\\")
+        self.assertGreater(len(path), 32767)
+        self.assertEqual((code, err), (2, "Output exception: cannot create a path longer than the system allows: "
+                                          "%s.\nentry %s, method 0 (stored)\n" % (path, deep)))
+        self.assertEqual(sorted(os.listdir(self.destination)), ["before.txt"])
+
     def test_dos_date_zero(self):
         # Go's writer leaves the date 0: the data is fine, the file gets the
         # time of its extraction.
