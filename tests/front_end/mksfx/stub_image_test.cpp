@@ -14,9 +14,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kRecordAt = 1000;
+// A 512-byte boundary behind the record, and the image's size.
+constexpr std::size_t kBehindRecord = 140 * 512;
+constexpr std::size_t kStubSize = kBehindRecord + 4096;
+static_assert(kRecordAt + sfx::kStubSettingsSize < kBehindRecord);
 
 // A Linux-stub-like image: filler around one settings record.
-Bytes linuxStub(std::size_t size = 4096) {
+Bytes linuxStub(std::size_t size = kStubSize) {
     Bytes image(size, 0x5A);
     const sfx::StubSettings settings = sfx::defaultStubSettings();
     std::memcpy(image.data() + kRecordAt, &settings, sizeof settings);
@@ -126,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TwoRecords",
                 [] {
                     Bytes image = linuxStub();
-                    std::memcpy(image.data() + 3000, image.data() + kRecordAt, sfx::kStubSettingsSignatureLength);
+                    std::memcpy(image.data() + kBehindRecord + 3, image.data() + kRecordAt,
+                                sfx::kStubSettingsSignatureLength);
                     sfx::StubImage stub(image);
                 }},
         Refusal{"RecordCutOff",
@@ -160,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"MarkerCopyAtABoundary",
                 [] {
                     Bytes image = linuxStub();
-                    std::memcpy(image.data() + 2048, sfx::kMarker.bytes, sfx::kMarkerLength);
+                    std::memcpy(image.data() + kBehindRecord, sfx::kMarker.bytes, sfx::kMarkerLength);
                     sfx::StubImage stub(image);
                     stub.checkLocatable();
                 }}),
@@ -173,7 +178,7 @@ TEST(StubImage, LargestLocatableStubIsAccepted) {
 
 TEST(StubImage, MarkerCopyOffABoundaryIsHarmless) {
     Bytes image = linuxStub();
-    std::memcpy(image.data() + 2049, sfx::kMarker.bytes, sfx::kMarkerLength);
+    std::memcpy(image.data() + kBehindRecord + 1, sfx::kMarker.bytes, sfx::kMarkerLength);
     sfx::StubImage stub(image);
     EXPECT_NO_THROW(stub.checkLocatable());
 }
