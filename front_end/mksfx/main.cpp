@@ -377,10 +377,12 @@ sfx::StubImage configuredStub(const Options& options) {
 }
 
 // The self-extractor under a fresh name beside output, made only where
-// that name is free; renamed to output once whole.
+// that name is free; renamed to output once whole.  An interrupt (Ctrl-C)
+// while it is written is a failure like any other: the temporary goes.
 void writeSelfExtractor(const Options& options, const std::vector<std::uint8_t>& image, bool executable) {
     std::ifstream archive(sfx::utf8Path(options.archive), std::ios::binary);
     if (!archive) fail("cannot open the archive " + options.archive);
+    io::platform::catchInterrupts();
     std::random_device random;
     const std::string temporary = options.output + "." + std::to_string(random()) + ".mksfx-part";
     io::File output;

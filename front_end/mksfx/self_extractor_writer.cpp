@@ -1,6 +1,7 @@
 #include "front_end/mksfx/self_extractor_writer.h"
 
 #include "engine/exceptions.h"
+#include "file_system/platform.h"
 #include "front_end/locator/executable_marker.h"
 
 namespace sfx {
@@ -18,6 +19,7 @@ void SelfExtractorWriter::write(const std::vector<std::uint8_t>& stub, std::istr
     output.write(between.data(), static_cast<std::uint32_t>(between.size()));
     std::vector<char> buffer(1 << 16);
     while (archive) {
+        if (io::platform::interrupted()) throw un::exception("interrupted", "mksfx");
         archive.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         output.write(buffer.data(), static_cast<std::uint32_t>(archive.gcount()));
     }

@@ -22,8 +22,9 @@ public:
 
     // Writes the whole layout to the open file output; the archive is
     // copied from where archive stands to its end.  Throws un::exception
-    // (module "mksfx") when reading the archive fails, the io family's
-    // exception when writing does.
+    // (module "mksfx") when reading the archive fails or an interrupt
+    // came (io::platform::catchInterrupts), the io family's exception when
+    // writing fails.
     static void write(const std::vector<std::uint8_t>& stub, std::istream& archive, io::File& output);
 };
 

@@ -264,7 +264,18 @@ void describe(const std::string& path) {
     const sfx::ArchiveEntries& entries = listing.entries();
     print("entries: " + std::to_string(entries.count()) + " (" + std::to_string(entries.files.size()) + " files, " +
           std::to_string(entries.folders) + " folders)");
-    if (offset != 0) describeStub(sfx::StubImage(stubPart(path, offset)));
+    if (offset == 0) return;
+    std::optional<sfx::StubImage> stub;
+    try {
+        stub.emplace(stubPart(path, offset));
+    } catch (const un::exception& failure) {
+        // Not a stub of ours (one made by hand, say): its archive is read
+        // all the same.
+        if (failure.module() != "mksfx") throw;
+        print("stub: not one of this system's (" + failure.message() + ")");
+        return;
+    }
+    describeStub(*stub);
 }
 
 }  // namespace

@@ -510,12 +510,19 @@ def info_linux(tools):
 
 
 def info_plain_zip(tools):
-    """--info on a plain Zip file says so, and counts its entries."""
+    """--info on a plain Zip file says so, and counts its entries; so it
+    does behind a stub it does not know."""
     _, archive = run_package(tools)
     found = info(tools, archive)
     assert found["kind"] == "a plain Zip archive, no self-extractor", found
     assert found["entries"] == "%d (%d files, %d folders)" % entries_of(archive), found
     assert "stub" not in found and "title" not in found, found
+    # Behind a stub that is none of ours, the archive is found all the same.
+    with open(tools.path("other stub"), "wb") as f:
+        f.write(b"\x7fELF not a stub of ours" * 40)
+    found = info(tools, s.handmade_sfx(tools.path("other stub"), archive, tools.path("other.exe")))
+    assert found["kind"] == "a self-extractor" and found["stub"].startswith("not one of this system's"), found
+    assert found["entries"] == "%d (%d files, %d folders)" % entries_of(archive), found
 
 
 # ------------------------------------ options, checked by running (Linux)
