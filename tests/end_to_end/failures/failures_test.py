@@ -60,7 +60,7 @@ class FailuresTest(u.WorkFolderCase):
                              [shown(self.archive), shown(self.destination)]))
         if OPTIONS.stub and not windows():
             sfx = os.path.join(self.work, "test.run")
-            subprocess.run([OPTIONS.mksfx, "--stub", OPTIONS.stub, self.archive, sfx], check=True,
+            subprocess.run([OPTIONS.mksfx, "--force", "--stub", OPTIONS.stub, self.archive, sfx], check=True,
                            stdout=subprocess.DEVNULL)
             os.chmod(sfx, 0o755)
             commands.append(("the Linux stub", [sfx, "-q"]))
