@@ -2,6 +2,8 @@
 for the dialogs, Ctrl-C as Cancel."""
 
 import os
+import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
@@ -82,12 +84,50 @@ def wrong_password(tools):
     assert terminal.output.count(message) == 1, "shown: %r" % terminal.output
 
 
+def in_empty_root(root, cwd, program, args):
+    """Runs program in root as its root folder (cwd inside it), with an empty
+    environment: chroot as root, else in a user namespace of its own."""
+    command = [program] + list(args)
+    options = dict(env={}, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    if os.geteuid() == 0:
+        def enter():
+            os.chroot(root)
+            os.chdir(cwd)
+        return subprocess.run(command, preexec_fn=enter, **options)
+    unshare = shutil.which("unshare")
+    if unshare is None or subprocess.run([unshare, "--map-root-user", "true"], capture_output=True).returncode:
+        raise s.Skip("not root, and no user namespace allowed here (unshare --map-root-user): no chroot")
+    return subprocess.run([unshare, "--map-root-user", "--root=" + root, "--wd=" + cwd] + command, **options)
+
+
+def empty_root(tools):
+    """The stub, statically linked, runs in a root folder that holds nothing
+    but the self-extractor (no C library, no /proc), called by its absolute
+    name and by a name relative to the current folder."""
+    source = s.sample_tree(tools.folder("source"))
+    archive = s.zip_tree(source, tools.path("tree.zip"))
+    for row, program in [("absolute", "/tree.run"), ("relative", "../tree.run")]:
+        root = tools.folder(row)
+        tools.make_sfx(archive, os.path.join(root, "tree.run"))
+        out = tools.folder(row, "out")
+        try:
+            result = in_empty_root(root, "/out", program, ["-q"])
+        except OSError as error:
+            raise AssertionError("%s: the stub does not start in an empty root (as a program that needs a dynamic "
+                                 "loader cannot): %s" % (row, error))
+        assert result.returncode == s.EXIT_DONE, \
+            "%s: exit code %d: %s" % (row, result.returncode, result.stderr.decode(errors="replace"))
+        s.assert_same_tree(source, out)
+        assert sorted(os.listdir(root)) == ["out", "tree.run"], "%s: %s" % (row, os.listdir(root))
+
+
 CASES = {
     "quiet": quiet_tree,
     "interactive": interactive,
     "declined": declined,
     "cancel": cancel_during_extraction,
     "wrong_password": wrong_password,
+    "empty_root": empty_root,
 }
 
 if __name__ == "__main__":
