@@ -2,9 +2,11 @@
 for the dialogs, Ctrl-C as Cancel."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
 import sfx_support as s  # noqa: E402
@@ -84,6 +86,58 @@ def wrong_password(tools):
     assert terminal.output.count(message) == 1, "shown: %r" % terminal.output
 
 
+BAR = re.compile(r"^\[[#.]{30}\] \d+% (.*?) *$")
+
+
+def progress_redraws(tools, entries):
+    """Extracts a Zip of entries ((name, size) in this order) on a terminal
+    and checks every redraw of the progress line as a terminal shows it:
+    UTF-8 throughout, the name's end in at most 40 characters, and nothing
+    left of a longer line drawn before it.  Returns the names shown."""
+    archive = tools.path("names.zip")
+    with zipfile.ZipFile(archive, "w") as z:
+        for name, size in entries:
+            z.writestr(name, os.urandom(size), compress_type=zipfile.ZIP_STORED)
+    sfx = tools.make_sfx(archive, tools.path("names.run"), ["--no-confirmation", "--no-destination-dialog"])
+    out = tools.folder("out")
+    terminal = Terminal(sfx, [], out)
+    code = terminal.wait()
+    assert code == s.EXIT_DONE, "exit code %d: %r" % (code, terminal.output)
+    try:
+        text = terminal.output.decode("utf-8")
+    except UnicodeDecodeError as error:
+        raise AssertionError("the progress line is not UTF-8 (%s): %r" % (error, terminal.output))
+    # Each redraw starts with a carriage return and overwrites the line from
+    # its start, as far as it reaches.
+    screen, shown = "", []
+    for piece in text.split("\r"):
+        if not piece.startswith("["):
+            continue
+        screen = piece + screen[len(piece):]
+        match = BAR.match(piece)
+        assert match, "not a progress line: %r" % piece
+        assert screen.rstrip(" ") == piece.rstrip(" "), \
+            "a longer line's tail stays: the terminal shows %r after drawing %r" % (screen, piece)
+        shown.append(match.group(1))
+    expected = set()
+    for name, _ in entries:
+        path = os.path.join(out, name)
+        expected.add(path if len(path) <= 40 else "..." + path[-37:])
+    assert expected <= set(shown), "names shown %s, not all of %s" % (sorted(set(shown)), sorted(expected))
+    return shown
+
+
+def progress_cyrillic(tools):
+    """A long Cyrillic name, cut to its end: by characters, whole ones."""
+    progress_redraws(tools, [("\u042b" * 45 + ".bin", 300000), ("\u0436\u0443\u0440\u043d\u0430\u043b.txt", 1000)])
+
+
+def progress_tail(tools):
+    """A shorter name after a longer one: two bytes a character, so
+    padding by bytes would leave the longer one's end."""
+    progress_redraws(tools, [("long_indeed.txt", 200000), ("\u042b\u042b\u042b.txt", 200000)])
+
+
 def in_empty_root(root, cwd, program, args):
     """Runs program in root as its root folder (cwd inside it), with an empty
     environment: chroot as root, else in a user namespace of its own."""
@@ -127,6 +181,8 @@ CASES = {
     "declined": declined,
     "cancel": cancel_during_extraction,
     "wrong_password": wrong_password,
+    "progress_cyrillic": progress_cyrillic,
+    "progress_tail": progress_tail,
     "empty_root": empty_root,
 }
 
