@@ -86,6 +86,37 @@ def wrong_password(tools):
     assert terminal.output.count(message) == 1, "shown: %r" % terminal.output
 
 
+def home_folder(tools):
+    """"Extract to:" reads a leading ~ as $HOME, as a shell does; where HOME
+    is not set, it says so and asks again."""
+    source = s.sample_tree(tools.folder("source"))
+    archive = s.zip_tree(source, tools.path("tree.zip"))
+    sfx = tools.make_sfx(archive, tools.path("tree.run"), ["--no-confirmation"])
+    rows = [
+        # (row, the answers ({run}: the row's folder), HOME below it or None,
+        #  where the tree must land below it)
+        ("tilde and a path", ["~/typed"], "home", "home/typed"),
+        ("tilde alone", ["~"], "home", "home"),
+        ("HOME not set", ["~/typed", "{run}/again"], None, "again"),
+    ]
+    for row, answers, home, landed in rows:
+        run = tools.folder(row.replace(" ", "_"))
+        cwd = tools.folder(row.replace(" ", "_"), "cwd")
+        env = {name: value for name, value in os.environ.items() if name != "HOME"}
+        if home is not None:
+            env["HOME"] = tools.folder(row.replace(" ", "_"), home)
+        terminal = Terminal(sfx, [], cwd, env)
+        for asked, answer in enumerate(answers, 1):
+            terminal.expect("Extract to: [%s] " % cwd, times=asked)
+            terminal.send(answer.format(run=run) + "\n")
+        code = terminal.wait()
+        assert code == s.EXIT_DONE, "%s: exit code %d: %r" % (row, code, terminal.output)
+        told = terminal.output.count(b"~ stands for the home folder, but HOME is not set")
+        assert told == (home is None), "%s: shown %r" % (row, terminal.output)
+        s.assert_same_tree(source, os.path.join(run, landed))
+        assert os.listdir(cwd) == [], "%s: written into the current folder: %s" % (row, os.listdir(cwd))
+
+
 BAR = re.compile(r"^\[[#.]{30}\] \d+% (.*?) *$")
 
 
@@ -181,6 +212,7 @@ CASES = {
     "declined": declined,
     "cancel": cancel_during_extraction,
     "wrong_password": wrong_password,
+    "home_folder": home_folder,
     "progress_cyrillic": progress_cyrillic,
     "progress_tail": progress_tail,
     "empty_root": empty_root,
