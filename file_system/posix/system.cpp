@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <vector>
@@ -15,7 +16,11 @@
 
 namespace io::platform {
 
-bool moduleFileName(std::string& name) {
+namespace {
+
+// /proc/self/exe: the file the program runs from, whatever name started it
+// and wherever it has been renamed since.
+bool linkedModuleName(std::string& name) {
     std::vector<char> buffer(256);
     for (;;) {
         ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -28,6 +33,24 @@ bool moduleFileName(std::string& name) {
         buffer.resize(buffer.size() * 2);
     }
 }
+
+// Without /proc (a bare chroot or container): the name execve was given
+// (AT_EXECFN), resolved as the link above would be: made absolute against
+// the current folder, which is still the one the program started in (no
+// program here changes it), and its links followed.
+bool startedModuleName(std::string& name) {
+    const auto started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    if (started == nullptr) return false;
+    char* resolved = ::realpath(started, nullptr);
+    if (resolved == nullptr) return false;
+    name = resolved;
+    std::free(resolved);
+    return true;
+}
+
+}  // namespace
+
+bool moduleFileName(std::string& name) { return linkedModuleName(name) || startedModuleName(name); }
 
 bool currentFolder(std::string& folder) {
     std::vector<char> buffer(256);

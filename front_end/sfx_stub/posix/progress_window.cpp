@@ -1,6 +1,7 @@
 #include "front_end/sfx_stub/progress_window.h"
 
 #include "front_end/sfx_stub/posix/console.h"
+#include "front_end/sfx_stub/posix/terminal_text.h"
 
 #include <cstdio>
 #include <string>
@@ -13,20 +14,28 @@ bool drawing = false;        // standard error is a terminal: the bar is drawn
 std::uint32_t divisor = 1;   // expanded bytes per bar position (1 until the total is known)
 std::uint32_t position = 0;  // the bar's position, 0 to kBarRange
 std::string name;            // the file being written
-std::size_t drawnWidth = 0;  // characters of the last line drawn
+std::size_t drawnWidth = 0;  // columns of the last line drawn
 
 constexpr std::size_t kBarWidth = 30;
 constexpr std::size_t kNameWidth = 40;
 
-// One line: [#####.....] 37% name (the name's end when it is long).
+// One line: [#####.....] 37% name (the name's end when it is long).  Cut
+// and padded in the columns the text takes on the terminal, not in bytes:
+// a cut falls between characters, and the blanks behind a shorter line
+// cover all of the longer one before it.
 void draw() {
     if (!drawing) return;
     const std::uint32_t shownPosition = position > ProgressWindow::kBarRange ? ProgressWindow::kBarRange : position;
     const std::size_t filled = shownPosition * kBarWidth / ProgressWindow::kBarRange;
     std::string line = "\r[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] ";
     line += std::to_string(shownPosition) + "% ";
-    line += name.size() > kNameWidth ? "..." + name.substr(name.size() - kNameWidth + 3) : name;
-    const std::size_t width = line.size() - 1;
+    if (sfx::console::columns(name) > kNameWidth) {
+        line += "...";
+        line += sfx::console::lastColumns(name, kNameWidth - 3);
+    } else {
+        line += name;
+    }
+    const std::size_t width = sfx::console::columns(line) - 1;  // the carriage return takes none
     if (width < drawnWidth) line += std::string(drawnWidth - width, ' ');
     drawnWidth = width;
     std::fputs(line.c_str(), stderr);

@@ -234,8 +234,9 @@ class ExtractionTest(u.WorkFolderCase):
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL, timeout=300)
         with open(sfx, "rb") as f:
             image = f.read()
-        # The stub holds its own copy of the marker, never at a boundary.
-        aligned = [p for p in range(0, min(len(image), 0x80000), 512) if image[p:p + 32] == s.MARKER]
+        # The stub holds its own copy of the marker, never at a boundary:
+        # the one marker at a boundary anywhere in the file is mksfx's.
+        aligned = [p for p in range(0, len(image), 512) if image[p:p + 32] == s.MARKER]
         self.assertEqual(len(aligned), 1)
         self.assert_extracts(sfx)
 

@@ -9,14 +9,15 @@ import time
 
 class Terminal:
     """A program run on a pseudo-terminal of its own (its controlling
-    terminal, so Ctrl-C typed there interrupts it)."""
+    terminal, so Ctrl-C typed there interrupts it), in the environment env
+    (by default this one)."""
 
-    def __init__(self, program, args, cwd):
+    def __init__(self, program, args, cwd, env=None):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
                 os.chdir(cwd)
-                os.execv(program, [program] + list(args))
+                os.execve(program, [program] + list(args), os.environ if env is None else env)
             finally:
                 os._exit(127)
         self.output = b""
@@ -35,10 +36,11 @@ class Terminal:
         self.output += data
         return True
 
-    def expect(self, text, timeout=60):
-        """Waits until text has been shown; returns everything shown so far."""
+    def expect(self, text, timeout=60, times=1):
+        """Waits until text has been shown (that many times); returns
+        everything shown so far."""
         deadline = time.time() + timeout
-        while text.encode() not in self.output:
+        while self.output.count(text.encode()) < times:
             if time.time() > deadline or self._read(max(deadline - time.time(), 0)) is None:
                 raise AssertionError("%r not shown; the terminal shows %r" % (text, self.output[-2000:]))
         return self.output
