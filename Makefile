@@ -54,17 +54,20 @@ bench: deps
 	@python3 benchmarks/whole_program/compare.py $(BUILD) --runs $(BENCH_RUNS)
 
 # libFuzzer runs (clang, with AddressSanitizer and UBSan) over the whole
-# extraction and over each decompressor, FUZZ_SECONDS each; the archive
-# fuzzer starts from the shared corpus.  Findings land in $(BUILD)/fuzz/findings.
+# extraction (to files, and to an in-memory file system with the decoders
+# working ahead) and over each decompressor, FUZZ_SECONDS each; the archive
+# fuzzers start from the shared corpus.  Findings land in $(BUILD)/fuzz/findings.
 FUZZ_SECONDS ?= 60
 CORPUS ?= ../shared/corpus
 fuzz: deps
 	@scripts/install-deps --fuzz
 	CXX=clang++-14 $(CONFIGURE) -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSFX_FUZZ=ON -DSFX_SANITIZE=ON -DBUILD_TESTING=OFF >/dev/null
-	cmake --build $(BUILD)/fuzz -j $(JOBS) --target archive_fuzzer decompressor_fuzzer
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target archive_fuzzer archive_memory_fuzzer decompressor_fuzzer
 	mkdir -p $(BUILD)/fuzz/findings $(BUILD)/fuzz/archives $(BUILD)/fuzz/streams
 	cd $(BUILD)/fuzz/findings && ../bin/archive_fuzzer -max_total_time=$(FUZZ_SECONDS) \
+	  -max_len=65536 -timeout=10 ../archives $(abspath $(CORPUS))
+	cd $(BUILD)/fuzz/findings && ../bin/archive_memory_fuzzer -max_total_time=$(FUZZ_SECONDS) \
 	  -max_len=65536 -timeout=10 ../archives $(abspath $(CORPUS))
 	cd $(BUILD)/fuzz/findings && ../bin/decompressor_fuzzer -max_total_time=$(FUZZ_SECONDS) \
 	  -timeout=10 ../streams

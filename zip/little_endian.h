@@ -5,6 +5,7 @@
 // half first.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -34,10 +35,13 @@ public:
         return low | static_cast<std::uint64_t>(u32()) << 32;
     }
     // Replaces target by the next count bytes.
+    // Past the input's end each byte is what a one-byte read gives there (a
+    // safe input fails at the first), without asking the input again for
+    // every one: a record may claim up to 65,535 bytes that are not there.
     void bytes(std::string& target, std::uint32_t count) {
-        target.clear();
-        target.reserve(count);
-        for (std::uint32_t i = 0; i < count; ++i) target.push_back(static_cast<char>(byte()));
+        target.assign(count, '\0');
+        const std::uint32_t got = block(reinterpret_cast<std::uint8_t*>(target.data()), count);
+        if (got < count) std::fill(target.begin() + got, target.end(), static_cast<char>(byte()));
     }
     // A block read that keeps asking until length bytes came or the input
     // ended: buffered inputs hand out at most what their buffer holds, so a

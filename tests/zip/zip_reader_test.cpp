@@ -1075,4 +1075,137 @@ TEST_F(ReaderTest, SearchThroughManyStraySignatures) {
               "Bad format: cannot locate the central directory in zip reader");
 }
 
+// ------------------------------------------- what writers get wrong
+
+// The central header's fields of an entry, patched in place.
+void setHostAndAttributes(Archive& a, int index, std::uint8_t host, std::uint32_t attributes) {
+    const std::size_t at = centralAt(a, index);
+    test::put16(a.bytes, at + format::zip::central::kVersionMadeBy, static_cast<std::uint16_t>(host << 8 | 20));
+    test::put32(a.bytes, at + format::zip::central::kExternalAttributes, attributes);
+}
+
+// Writers on DOS and Windows hosts that leave out a folder's final "/"
+// still set its folder attribute; the attribute means nothing on other
+// hosts, and an entry with data is a file whatever it says.
+TEST_F(ReaderTest, TheDosFolderAttributeMakesAFolder) {
+    struct Row {
+        const char* name;
+        std::uint8_t host;
+        std::string data;
+        bool folder;
+    };
+    for (const Row& row : {Row{"msDos", format::zip::kHostMsDos, "", true}, Row{"ntfs", format::zip::kHostNtfs, "", true},
+                           Row{"vfat", format::zip::kHostVfat, "", true}, Row{"unix", format::zip::kHostUnix, "", false},
+                           Row{"withData", format::zip::kHostNtfs, "x", false}}) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder out;
+        Archive archive = ArchiveBuilder().add(stored("tools", row.data)).add(stored("tools/a.txt", "a")).build();
+        setHostAndAttributes(archive, 0, row.host, format::zip::kDosFolderAttribute);
+        const Outcome outcome = extractWithJobs(archive, 1, "", {});
+        if (row.folder) {
+            EXPECT_EQ(outcome.failure, "no exception");
+            EXPECT_EQ(outcome.contents, (std::map<std::string, std::string>{{"tools/", ""}, {"tools/a.txt", "a"}}));
+        } else {
+            // A file named tools, and the folder of tools/a.txt beside it.
+            EXPECT_EQ(outcome.contents.count("tools"), 1u);
+            EXPECT_EQ(outcome.contents.count("tools_1/a.txt"), 1u);
+        }
+    }
+}
+
+// A writer that keeps sizes in 32 bits with a bug of 64 declares a size off
+// by whole multiples of 4 GiB: the bytes the entry holds are taken when its
+// CRC-32 is theirs.  Any other shortfall, or a CRC that does not match,
+// stays a size mismatch.
+TEST_F(ReaderTest, SizesOffByWholeMultiplesOf4GiB) {
+    constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
+    struct Row {
+        const char* name;
+        std::uint64_t declared;
+        bool crcRight;
+        const char* failure;
+    };
+    for (const Row& row :
+         {Row{"by4GiB", 5 + kFourGiB, true, "no exception"}, Row{"by8GiB", 5 + 2 * kFourGiB, true, "no exception"},
+          Row{"byHalf", 5 + kFourGiB / 2, true, "Bad data: size mismatch in zip reader; data is invalid"},
+          Row{"crcWrong", 5 + kFourGiB, false, "Bad data: size mismatch in zip reader; data is invalid"}}) {
+        SCOPED_TRACE(row.name);
+        Archive archive = ArchiveBuilder().zip64().add(stored("five.txt", "12345")).build();
+        // The Zip64 block comes first in the extra field: tag, length, the
+        // uncompressed size.
+        const std::size_t extra = centralAt(archive, 0) + format::zip::kCentralFixedLength + 8;
+        const std::string size = test::le64(row.declared);
+        std::copy(size.begin(), size.end(), archive.bytes.begin() + static_cast<std::ptrdiff_t>(extra + 4));
+        if (!row.crcRight) archive.bytes[centralAt(archive, 0) + format::zip::central::kCrc32] ^= 1;
+        const Outcome outcome = extractWithJobs(archive, 1, "", {});
+        EXPECT_EQ(outcome.failure, row.failure);
+        if (std::string(row.failure) == "no exception") EXPECT_EQ(outcome.contents.at("five.txt"), "12345");
+    }
+}
+
+// Data that runs into the central directory would be read as an entry's:
+// refused, as data running past the archive's end is, before the entry's
+// file is made.  The check of the directory as taken space comes before
+// anything is written; a name long enough to hide a small overlap from it
+// is caught when the local header is read.
+TEST_F(ReaderTest, DataMayReachNeitherTheDirectoryNorPastTheEnd) {
+    struct Row {
+        const char* name;
+        std::string entryName;
+        std::uint32_t more;  // added to the last entry's compressed size
+        std::uint16_t method;
+        const char* failure;
+    };
+    for (const Row& row : {Row{"intoTheDirectory", "b", 10, 0, "Bad data: overlapping entries in zip reader; data is invalid"},
+                           Row{"intoItPastALongName", std::string(200, 'n'), 10, 0,
+                               "Bad data: overlapping entries in zip reader; data is invalid"},
+                           // Past the end, through the directory: a deflated
+                           // stream that ends early would hide it.
+                           Row{"pastTheEnd", "b", 100000, 8,
+                               "Bad data: overlapping entries in zip reader; data is invalid"}}) {
+        SCOPED_TRACE(row.name);
+        Archive archive = ArchiveBuilder().add(stored("a", "first")).add(EntrySpec{row.entryName, bytesOf("last data"), row.method}).build();
+        const std::size_t at = centralAt(archive, 1) + format::zip::central::kCompressedSize;
+        const std::uint32_t packed = archive.bytes[at] | archive.bytes[at + 1] << 8;
+        test::put32(archive.bytes, at, packed + row.more);
+        const Outcome outcome = extractWithJobs(archive, 1, "", {});
+        EXPECT_EQ(outcome.failure, row.failure);
+        EXPECT_EQ(outcome.contents.count(row.entryName), 0u);
+    }
+}
+
+// More than 65,535 entries without Zip64: the end record counts them
+// modulo 65,536, the directory's size is right, and every entry is taken;
+// a count that is not the number modulo 65,536 is refused.
+TEST_F(ReaderTest, EntriesCountedModulo65536) {
+    struct Row {
+        const char* name;
+        int entries;
+        std::uint16_t counted;
+        bool taken;
+    };
+    for (const Row& row : {Row{"countedOne", 65537, 1, true}, Row{"countedZero", 65536, 0, true},
+                           Row{"countedWrong", 65537, 2, false}}) {
+        SCOPED_TRACE(row.name);
+        ArchiveBuilder builder;
+        for (int i = 0; i < row.entries; ++i) builder.add(stored("d" + std::to_string(i / 1000) + "/" + std::to_string(i), ""));
+        Archive archive = builder.build();
+        test::put16(archive.bytes, archive.endOffset + format::zip::end::kRecordsOnThisDisk, row.counted);
+        test::put16(archive.bytes, archive.endOffset + format::zip::end::kTotalRecords, row.counted);
+        use(archive);
+        // Every file skipped: the decode checks every entry and finds each
+        // local header, with nothing written.
+        recorder_.answers["fileStarting"] = [](std::uint32_t) { return false; };
+        const std::string failure = failureOf([&] { scanAndDecode(); });
+        if (row.taken) {
+            EXPECT_EQ(failure, "no exception");
+            EXPECT_EQ(eventsStartingWith("fileListed").size(), static_cast<std::size_t>(row.entries));
+            EXPECT_EQ(eventsStartingWith("fileStarting").size(), static_cast<std::size_t>(row.entries));
+        } else {
+            EXPECT_NE(failure, "no exception");
+        }
+        recorder_.events.clear();
+    }
+}
+
 }  // namespace

@@ -176,6 +176,28 @@ class ConcurrencyTest(u.WorkFolderCase):
         self.assertFalse(os.path.exists(partial), "the partial file stayed")
         self.assertEqual(os.listdir(self.destination), [], "something stayed")
 
+    def test_a_killed_run_leaves_one_partial_file_at_most(self):
+        # Killed outright (no chance to clean up) while the large entry is
+        # written: every file before it is complete, the large one is the
+        # only partial file, and nothing of the entries after it exists.
+        before = [("a/%03d.txt" % i, b"before %d " % i * (i % 50 + 1)) for i in range(150)]
+        after = [("c/%03d.txt" % i, b"after") for i in range(20)]
+        archive = self.large_archive("b/large.bin", before=before, after=after)
+        process = subprocess.Popen(command(archive, self.destination), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            large = os.path.join(self.destination, "b", "large.bin")
+            wait_until(lambda: size_of(large) > (16 << 20), process, "16 MiB of b/large.bin")
+            process.kill()
+            process.wait(timeout=60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+        for name, data in before:
+            self.assertEqual(open(os.path.join(self.destination, name), "rb").read(), data, name)
+        self.assertLess(size_of(large), LARGE)
+        self.assertFalse(os.path.exists(os.path.join(self.destination, "c")), "an entry after it was made")
+
     def test_signals_cancel_and_remove_the_partial_file(self):
         if windows():
             self.skipTest("POSIX signals")
