@@ -151,6 +151,27 @@ class FailuresTest(u.WorkFolderCase):
                     "I/O exception: io::File::write() cannot write to %s." % os.path.join(self.destination, name),
                     "No space left on device", "entry %s, method 0 (stored)" % name])
 
+    def test_a_full_disk_fails_where_one_thread_fails(self):
+        # The earlier entry nearly fills the disk: every run keeps it whole
+        # and fails on the next, whatever the threads do; no later entry's
+        # bytes take its room.
+        wrap = self.in_a_small_tmpfs("size=1m")
+        # After the run, still inside the mount: what is there, with sizes
+        # (lines of "./" after the paths sfx-unpack prints).
+        wrap = wrap[:4] + [wrap[4].replace('exec "$@"', '"$@"; code=$?; find . -type f -printf "%p %s\\n"; exit $code')] + wrap[5:]
+        self.zip([("a.bin", os.urandom(960 << 10)), ("big.bin", os.urandom(6 << 20)), ("after.txt", b"after")])
+        for round in range(10):
+            for jobs in (["--jobs", "1"], []):
+                with self.subTest(round=round, jobs=jobs):
+                    result = subprocess.run(wrap + [OPTIONS.program] + jobs + [self.archive, self.destination],
+                                            cwd=self.destination, stdin=subprocess.DEVNULL, capture_output=True,
+                                            timeout=300)
+                    err = result.stderr.decode("utf-8")
+                    self.assertEqual(result.returncode, 2, err)
+                    self.assertIn("cannot write to %s." % os.path.join(self.destination, "big.bin"), err)
+                    left = [line for line in result.stdout.decode("utf-8").split("\n") if line.startswith("./")]
+                    self.assertEqual(left, ["./a.bin %d" % (960 << 10)])
+
     def test_read_only_file_system(self):
         self.zip([("a.txt", b"a")])
         self.assert_failure(self.runs(self.in_a_small_tmpfs("ro")), [
