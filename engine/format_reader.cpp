@@ -39,8 +39,7 @@ namespace morva5 {
 
 namespace {
 
-// Numbered variants tried for a taken name: name_1 ... name_999.
-constexpr int kVariants = 999;
+constexpr int kVariants = io::Path::kNumberedVariants;
 // Room that a variant suffix "_999" needs.
 constexpr std::size_t kVariantRoom = 4;
 

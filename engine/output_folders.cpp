@@ -10,8 +10,7 @@ namespace morva5 {
 
 namespace {
 
-// Numbered variants tried for a taken name: name_1 ... name_999.
-constexpr int kVariants = 999;
+constexpr int kVariants = io::Path::kNumberedVariants;
 
 std::string joined(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + '/' + name;

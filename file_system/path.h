@@ -31,6 +31,9 @@ public:
     // When the name exists, replaces it by the first free one of
     // folder\base_1.ext ... folder\base_count.ext; true when it did.
     static bool makeUnique(std::string& name, int count);
+    // How many numbered variants output tries for a taken name: name_1 ...
+    // name_999.
+    static constexpr int kNumberedVariants = 999;
     // The numbered variant of a component: base_number.ext, the base cut
     // where the suffix would make the component too long for the system.
     static std::string numberedVariant(const std::string& component, int number);

@@ -21,24 +21,13 @@ using test::Archive;
 using test::ArchiveBuilder;
 using test::bytesOf;
 using test::EntrySpec;
+using test::deflated;
+using test::folder;
+using test::stored;
 using test::Fault;
 using test::FaultyOutputCalls;
 using test::Outcome;
 
-EntrySpec stored(std::string name, std::string data) {
-    EntrySpec e;
-    e.name = std::move(name);
-    e.data = bytesOf(data);
-    return e;
-}
-
-EntrySpec deflated(std::string name, std::string data) {
-    EntrySpec e = stored(std::move(name), std::move(data));
-    e.method = 8;
-    return e;
-}
-
-EntrySpec folder(std::string name) { return stored(std::move(name) + "/", ""); }
 
 // Bytes that tell their place: a block written twice, lost or cut wrongly
 // shows.

@@ -40,6 +40,9 @@ using test::ArchiveBuilder;
 using test::Bytes;
 using test::bytesOf;
 using test::EntrySpec;
+using test::deflated;
+using test::folder;
+using test::stored;
 using test::MemoryInput;
 
 using test::Answers;
@@ -93,20 +96,6 @@ protected:
     bool listening_ = false;
 };
 
-EntrySpec stored(std::string name, std::string data) {
-    EntrySpec e;
-    e.name = std::move(name);
-    e.data = bytesOf(data);
-    return e;
-}
-
-EntrySpec deflated(std::string name, std::string data) {
-    EntrySpec e = stored(std::move(name), std::move(data));
-    e.method = 8;
-    return e;
-}
-
-EntrySpec folder(std::string name) { return stored(std::move(name) + "/", ""); }
 
 // ------------------------------------------------------------------ scan
 

@@ -79,6 +79,12 @@ private:
     bool zip64_ = false;
 };
 
+// Entries of the usual kinds: stored, deflated (as stored deflate blocks),
+// a folder ("/" added to its name).
+EntrySpec stored(std::string name, std::string data);
+EntrySpec deflated(std::string name, std::string data);
+EntrySpec folder(std::string name);
+
 // A Deflate stream (RFC 1951) of stored blocks holding data.
 Bytes deflateStored(const Bytes& data);
 std::uint32_t crc32Of(const Bytes& data);

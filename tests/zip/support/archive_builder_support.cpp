@@ -26,6 +26,21 @@ std::string le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_
 std::string le32(std::uint32_t v) { return le16(static_cast<std::uint16_t>(v)) + le16(static_cast<std::uint16_t>(v >> 16)); }
 std::string le64(std::uint64_t v) { return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32)); }
 
+EntrySpec stored(std::string name, std::string data) {
+    EntrySpec e;
+    e.name = std::move(name);
+    e.data = bytesOf(data);
+    return e;
+}
+
+EntrySpec deflated(std::string name, std::string data) {
+    EntrySpec e = stored(std::move(name), std::move(data));
+    e.method = format::zip::kMethodDeflated;
+    return e;
+}
+
+EntrySpec folder(std::string name) { return stored(std::move(name) + "/", ""); }
+
 std::uint32_t crc32Of(const Bytes& data) {
     return ~algorithm::Crc32::update(0xFFFFFFFF, data.data(), data.size());
 }
