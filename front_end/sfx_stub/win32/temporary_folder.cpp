@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,32 @@ bool isReparsePoint(HANDLE handle) {
 
 bool removeTree(const std::wstring& path, RunLog* log);
 
+struct Entry {
+    std::wstring name;
+    DWORD attributes;
+};
+
+// The entries of the folder open as folder, "." and ".." left out.  They
+// are read through its handle: a second open of it by name (as
+// FindFirstFileW makes) would have to share the delete access it is held
+// with.
+std::vector<Entry> entriesOf(HANDLE folder) {
+    std::vector<Entry> entries;
+    std::vector<unsigned char> buffer(16 * 1024);
+    for (FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
+         GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()));
+         kind = FileFullDirectoryInfo) {
+        for (std::size_t at = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer.data() + at);
+            std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") entries.push_back({std::move(name), entry->FileAttributes});
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    return entries;
+}
+
 // A file, or a link or junction listed as such (reparse): removed itself.
 // Format notes: a link is deleted through a handle only when the handle
 // says it is the link; a system that opens through links (Wine's Unix
@@ -88,16 +115,7 @@ bool removeTree(const std::wstring& path, RunLog* log) {
         return removed;
     }
     bool emptied = true;
-    WIN32_FIND_DATAW found;
-    const HANDLE listing = FindFirstFileExW(io::platform::win32::longPath(path + L"\\*").c_str(), FindExInfoBasic,
-                                            &found, FindExSearchNameMatch, nullptr, 0);
-    if (listing != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..") emptied &= removeEntry(path + L"\\" + name, found.dwFileAttributes, log);
-        } while (FindNextFileW(listing, &found));
-        FindClose(listing);
-    }
+    for (const Entry& entry : entriesOf(folder)) emptied &= removeEntry(path + L"\\" + entry.name, entry.attributes, log);
     const bool removed = markDeleted(folder);
     CloseHandle(folder);
     if (!removed && emptied) leave(log, path);
