@@ -3,6 +3,7 @@ xdotool."""
 
 import os
 import sys
+import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
@@ -245,7 +246,70 @@ def no_dialogs(tools):
     s.assert_same_tree(source, out)
 
 
+def windows_while_running(desktop, process, timeout=120):
+    """Every visible window seen until the process ends."""
+    seen = {}
+    deadline = time.time() + timeout
+    while process.poll() is None:
+        if time.time() > deadline:
+            process.kill()
+            raise AssertionError("the program did not end; windows: %s" % desktop.windows())
+        for window in desktop.windows():
+            seen[window.id] = window
+        time.sleep(0.05)
+    return list(seen.values())
+
+
+def silent_shows_no_window(tools):
+    """/S with a damaged archive and with encrypted entries (no /P=-): no
+    window at all, not even the common controls library loaded; the
+    failure is in the log."""
+    source = s.sample_tree(tools.folder("source"))
+    good = s.zip_tree(source, tools.path("good.zip"))
+    damaged = tools.make_sfx(s.damage_entry(good, "data/stored.bin", tools.path("bad.zip")), tools.path("bad.exe"))
+    encrypted = tools.make_sfx(s.zip_tree(source, tools.path("locked.zip"), password=PASSWORD),
+                               tools.path("locked.exe"))
+    expected = {damaged: "failure: Bad data exception: CRC mismatch in zip reader; data is invalid.",
+                encrypted: "failure: Bad argument exception: a password is needed: /P=- reads it from standard input."}
+    with g.Desktop(tools) as desktop:
+        for sfx, failure in expected.items():
+            out, log = tools.folder("out-" + os.path.basename(sfx)), tools.path(os.path.basename(sfx) + ".log")
+            trace_file = tools.path(os.path.basename(sfx) + ".trace")
+            process = desktop.start(sfx, ["/S", "/LOG=" + tools.host_path(log)], cwd=out, trace="+loaddll",
+                                    trace_file=trace_file)
+            seen = windows_while_running(desktop, process)
+            with open(trace_file, "rb") as f:
+                trace = f.read().decode(errors="replace")
+            assert process.returncode == s.EXIT_FAILURE_SHOWN, "exit code %d" % process.returncode
+            assert not seen, "windows appeared: %s" % seen
+            assert "comctl32" not in trace.lower(), "the common controls library was loaded"
+            with open(log, encoding="utf-8") as f:
+                lines = f.read().splitlines()
+            assert failure in lines and lines[-1] == "exit code 2", "log: %r" % lines
+
+
+def long_name_in_a_message_box(tools):
+    """A failure at an entry of a 255-character name: the message box stays
+    on the screen, its text broken into lines."""
+    name = "n" * 251 + ".txt"
+    archive = tools.path("long.zip")
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr(name, b"the long name's data\n" * 50, compress_type=zipfile.ZIP_STORED)
+    sfx = tools.make_sfx(s.damage_entry(archive, name, tools.path("damaged.zip")), tools.path("long.exe"))
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, ["-q"], cwd=out)
+        box = desktop.wait_for(lambda w: w.name == g.FAILURE_CAPTION, "the message box", process)
+        assert box.x >= 0 and box.x + box.width <= g.SCREEN_WIDTH, "the box reaches past the screen: %s" % box
+        desktop.click(box.x + box.width // 2, box.y + box.height // 2 - 10)
+        desktop.key("Return")
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_FAILURE_SHOWN, "exit code %d" % code
+
+
 CASES = {
+    "silent_shows_no_window": silent_shows_no_window,
+    "long_name_in_a_message_box": long_name_in_a_message_box,
     "no_dialogs": no_dialogs,
     "confirmation_cancel": cancel_in_confirmation,
     "destination_cancel": cancel_in_destination,

@@ -26,6 +26,9 @@ PASSWORD = ("Self-extracting archive", 307, 58)
 FAILURE_CAPTION = "Self-extracting archive"
 BROWSER_CAPTION = "Browse for Folder"
 
+# The X server's screen.
+SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
+
 # Wine's frame around a dialog: border width and the caption's height.
 FRAME = 3
 CAPTION = 19
@@ -71,7 +74,7 @@ class Desktop:
         self.prefix = s.wine_prefix() + "-gui"
         self.shots = 0
         read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT),
                                         "-nolisten", "tcp"], pass_fds=(write,), stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
@@ -114,14 +117,26 @@ class Desktop:
 
     # ------------------------------------------------------------ programs
 
-    def start(self, program, args=(), cwd=None, trace=None):
+    def start(self, program, args=(), cwd=None, trace=None, trace_file=None):
         """Starts a Windows program on this display.  With trace (a Wine
         debug channel such as "+file") the channel's lines come on the
-        process's stderr, a pipe."""
+        process's stderr, a pipe, or into the file trace_file (a pipe that
+        Wine's background processes inherit, when this program starts them,
+        ends only with them)."""
         command = [self.tools.emulator, self.tools.host_path(program)] + list(args)
         env = dict(self.env, WINEDEBUG=trace) if trace else self.env
-        return subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE if trace else subprocess.DEVNULL)
+        if not trace:
+            stderr = subprocess.DEVNULL
+        elif trace_file:
+            stderr = open(trace_file, "wb")
+        else:
+            stderr = subprocess.PIPE
+        try:
+            return subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=stderr)
+        finally:
+            if trace_file:
+                stderr.close()
 
     def xdotool(self, *args, timeout=30):
         result = subprocess.run(["xdotool"] + list(args), env=self.env, stdin=subprocess.DEVNULL,
