@@ -3,13 +3,16 @@
 //
 // Layout of a self-extractor file:
 //   offset 0            the program image (headers, code, data, resources)
-//   offset 512 * k      the 32 marker bytes, below 524,288 (0x80000); normally
-//                       the first 512-byte boundary at or after the image
+//   offset 512 * k      the 32 marker bytes, below 524,288 (0x80000) in a PE
+//                       image, below 2,097,152 (0x200000) in an ELF image;
+//                       normally the first 512-byte boundary at or after the
+//                       image
 //   marker + 32         an ordinary Zip archive, unchanged; its offsets (the
 //                       end record's central directory offset, the central
 //                       headers' local header offsets) count from here
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,8 +21,12 @@ namespace sfx {
 inline constexpr std::size_t kMarkerLength = 32;
 // Candidate positions of the marker are the multiples of this step...
 inline constexpr std::uint32_t kMarkerAlignment = 512;
-// ...below this limit; stubs must therefore stay smaller than 512 KiB.
+// ...below this limit, so the Windows stub must stay smaller than 512 KiB...
 inline constexpr std::uint32_t kMarkerSearchLimit = 0x80000;
+// ...and below this one in an ELF image (a file that starts with the ELF
+// magic): the Linux stub, linked statically, must stay below 2 MiB.
+inline constexpr std::uint32_t kElfMarkerSearchLimit = 0x200000;
+inline constexpr std::array<std::uint8_t, 4> kElfMagic = {0x7F, 'E', 'L', 'F'};
 
 // The stub's own copy of the marker (the constant it compares against)
 // must never lie at a 512-byte boundary of its file, or the search would

@@ -3,7 +3,7 @@
 //
 // The executable is mapped read-only as a whole and never read into
 // memory; the search touches at most 1024 candidates of 32 bytes within the
-// first 512 KiB.
+// first 512 KiB of a PE image, 4096 within the first 2 MiB of an ELF image.
 #pragma once
 
 #include "file_system/platform.h"
@@ -28,9 +28,12 @@ public:
     void close();
 
     // The archive start inside an image: the byte after the first marker
-    // found at a 512-byte boundary below 512 KiB, or 32 when there is none
-    // (the file is then read as if the marker stood at offset 0).
+    // found at a 512-byte boundary below the search limit, or 32 when there
+    // is none (the file is then read as if the marker stood at offset 0).
     static std::uint32_t archiveOffset(std::span<const std::uint8_t> image);
+    // The search limit of an image: 2 MiB for one that starts with the ELF
+    // magic, 512 KiB for any other.
+    static std::uint32_t searchLimit(std::span<const std::uint8_t> image);
 
 private:
     io::platform::FileMapping mapping_;  // file handle, mapping handle and view, in that order

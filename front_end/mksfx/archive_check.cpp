@@ -37,14 +37,31 @@ private:
 
 }  // namespace
 
+ArchiveListing::ArchiveListing(morva5::Unpacker& unpacker) : unpacker_(unpacker) {
+    unpacker.events().fileListed.add(fileListed, this);
+    unpacker.events().folderListed.add(folderListed, this);
+}
+
+bool ArchiveListing::fileListed(std::uint32_t, void* listing) {
+    auto* self = static_cast<ArchiveListing*>(listing);
+    self->entries_.files.push_back(self->unpacker_.file().entryName);
+    return true;
+}
+
+bool ArchiveListing::folderListed(std::uint32_t, void* listing) {
+    ++static_cast<ArchiveListing*>(listing)->entries_.folders;
+    return true;
+}
+
 // The check is the stub's own decode, run dry: the same unpacker and Zip
 // reader, with the archive starting at the start of the file, make the same
 // checks before anything is written (one disk, every entry's method and
 // version) and then find every entry's local header; a listener skips every
 // file, so nothing is decoded and no password is needed.
-void checkArchive(const std::string& path, std::string& refusedEntry) {
+ArchiveEntries checkArchive(const std::string& path, std::string& refusedEntry) {
     ScratchFolder scratch;
     morva5::Unpacker unpacker;
+    const ArchiveListing listing(unpacker);
     // Nothing is decoded: no worker would have work.
     unpacker.setJobs(1);
     unpacker.events().fileStarting.add(skipFile, nullptr);
@@ -58,6 +75,7 @@ void checkArchive(const std::string& path, std::string& refusedEntry) {
         throw;
     }
     unpacker.close();
+    return listing.entries();
 }
 
 }  // namespace sfx

@@ -2,19 +2,27 @@
 //
 //   mksfx [options] ARCHIVE.zip OUTPUT
 //
-// Errors are one line on standard error and exit code 2.
+// Errors are one line on standard error (two when the refusal names an
+// entry) and exit code 2, with OUTPUT untouched: the self-extractor is
+// written under a temporary name beside OUTPUT and renamed at the end.
+// Success is one line on standard output.
 #include "engine/exceptions.h"
+#include "file_system/file.h"
+#include "file_system/platform.h"
 #include "front_end/mksfx/archive_check.h"
+#include "front_end/mksfx/builder_failure.h"
 #include "front_end/mksfx/self_extractor_writer.h"
 #include "front_end/mksfx/stub_image.h"
 #include "front_end/mksfx/utf8_path.h"
-#include "file_system/platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,15 +36,16 @@ const char* const kUsage =
     "\n"
     "Writes OUTPUT: a copy of the self-extractor stub, zero padding to the next\n"
     "512-byte boundary, the 32-byte marker, and ARCHIVE.zip unchanged.  The\n"
-    "stub's settings are patched in the copy.  Nothing is written when the\n"
+    "stub's settings are written into the copy.  Nothing is written when the\n"
     "stub or the archive would not work: every entry must pass the checks the\n"
     "stub makes before it extracts (compression method, version needed, one\n"
-    "disk).\n"
+    "disk).  An existing OUTPUT is refused unless --force is given.\n"
     "\n"
-    "Options:\n"
+    "Options (--name=VALUE gives any value, also one that starts with --):\n"
     "  --stub FILE               the stub to copy (default: sfx-stub.exe built\n"
     "                            beside mksfx, the Windows stub); the Linux\n"
     "                            stub sfx-stub makes a Linux self-extractor\n"
+    "  --force                   replace OUTPUT when it exists\n"
     "  --destination WHERE       the folder proposed for the extraction:\n"
     "                              current   the current folder (default)\n"
     "                              windows   the Windows folder\n"
@@ -55,6 +64,27 @@ const char* const kUsage =
     "  --no-progress             show no progress window\n"
     "  --jobs N                  decode on at most N threads (0-255; 0, the\n"
     "                            default: one for every processor, up to 4)\n"
+    "  --title TEXT              the caption of every window\n"
+    "  --text TEXT               the question of the confirmation\n"
+    "  --licence FILE            a licence (UTF-8 text) to accept before anything\n"
+    "                            is extracted\n"
+    "  --run \"PROGRAM [ARGS]\"    run PROGRAM, a file entry of the archive named\n"
+    "                            relative to the destination, after a successful\n"
+    "                            extraction; its exit code becomes the\n"
+    "                            self-extractor's (\"...\" groups blanks)\n"
+    "  --temp-mode               with --run: extract into a new temporary folder,\n"
+    "                            run, then remove the folder\n"
+    "  --overwrite POLICY        existing files: never (numbered variants, the\n"
+    "                            default), replace, or newer (replace only by an\n"
+    "                            entry more than 2 s newer, else skip)\n"
+    "  --finish-message          say where the files went at the end\n"
+    "  --icon FILE.ico           the icon (every image of 16 to 256 pixels, BMP or\n"
+    "                            PNG); Windows stub only\n"
+    "  --product TEXT            the version resource's ProductName\n"
+    "  --company TEXT            its CompanyName\n"
+    "  --description TEXT        its FileDescription\n"
+    "  --file-version A.B.C.D    its file and product version, numbers and texts\n"
+    "  --version                 show the version of mksfx\n"
     "  --help                    show this text\n"
     "\n"
     "The self-extractor, started with the single argument -q, runs without the\n"
@@ -63,88 +93,188 @@ const char* const kUsage =
 
 struct Options {
     std::string stub;
+    bool force = false;
     std::optional<std::uint8_t> destinationCode;
     std::string destinationPath;
     bool removeDestination = false;
     bool skip[sfx::kStepCount] = {};
     std::optional<std::uint8_t> jobs;
+    sfx::PackageSettings settings;
+    std::string licenceFile;
+    std::string icon;
+    std::optional<sfx::VersionNumber> version;
+    std::map<std::string, std::string> versionTexts;  // by key of the version resource
+    std::vector<std::string> given;                   // the settings' options, for the closing line
     std::string archive;
     std::string output;
 };
 
-[[noreturn]] void fail(const std::string& message) { throw un::exception(message, "mksfx"); }
+using sfx::fail;
 
-// arguments: the program's name, then its arguments, as UTF-8.
+void print(io::platform::TextStream stream, const std::string& text) { io::platform::writeText(stream, text); }
+
+std::uint8_t byteNumber(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number > 255) fail(option + " needs a number from 0 to 255");
+    return static_cast<std::uint8_t>(number);
+}
+
+// A text of the settings: not empty, UTF-8.
+std::string settingText(const std::string& option, const std::string& text) {
+    if (text.empty()) fail(option + " needs a text");
+    if (!sfx::utf8Characters(text)) fail(option + " is not UTF-8 text");
+    return text;
+}
+
+void setDestination(Options& options, const std::string& where) {
+    static const std::map<std::string, std::uint8_t> kNamed = {{"current", sfx::kCurrentFolder},
+                                                               {"windows", sfx::kWindowsFolder},
+                                                               {"system", sfx::kSystemFolder},
+                                                               {"temp", sfx::kTemporaryFolder}};
+    options.destinationPath.clear();
+    if (const auto named = kNamed.find(where); named != kNamed.end()) {
+        options.destinationCode = named->second;
+    } else if (where.empty()) {
+        fail("--destination needs a folder");
+    } else {
+        options.destinationCode = sfx::kStoredPath;
+        options.destinationPath = where;
+    }
+}
+
+// An option that takes a value, stored in options.
+void takeValue(Options& options, const std::string& option, const std::string& value) {
+    sfx::PackageSettings& settings = options.settings;
+    if (option == "--stub") {
+        options.stub = value;
+    } else if (option == "--destination") {
+        setDestination(options, value);
+    } else if (option == "--destination-code") {
+        options.destinationCode = byteNumber(option, value);
+        options.destinationPath.clear();
+    } else if (option == "--jobs") {
+        options.jobs = byteNumber(option, value);
+    } else if (option == "--title") {
+        settings.title = settingText(option, value);
+    } else if (option == "--text") {
+        settings.text = settingText(option, value);
+    } else if (option == "--licence") {
+        options.licenceFile = value;
+    } else if (option == "--run") {
+        settings.run = settingText(option, value);
+    } else if (option == "--overwrite") {
+        if (!sfx::overwritePolicy(value, settings.overwrite))
+            fail("--overwrite needs never, replace or newer, not " + value);
+    } else if (option == "--icon") {
+        options.icon = value;
+    } else if (option == "--product") {
+        options.versionTexts[sfx::kProductName] = settingText(option, value);
+    } else if (option == "--company") {
+        options.versionTexts[sfx::kCompanyName] = settingText(option, value);
+    } else if (option == "--description") {
+        options.versionTexts[sfx::kFileDescription] = settingText(option, value);
+    } else if (option == "--file-version") {
+        options.version = sfx::parseVersionNumber(value);
+        if (!options.version) fail("--file-version needs four numbers from 0 to 65535, A.B.C.D, not " + value);
+    }
+}
+
+// An option without a value.
+void takeFlag(Options& options, const std::string& option) {
+    if (option == "--help" || option == "-h") {
+        print(io::platform::TextStream::output, kUsage);
+        std::exit(kExitDone);
+    } else if (option == "--version") {
+        print(io::platform::TextStream::output, "mksfx " SFX_VERSION "\n");
+        std::exit(kExitDone);
+    } else if (option == "--force") {
+        options.force = true;
+    } else if (option == "--no-destination-setting") {
+        options.removeDestination = true;
+    } else if (option == "--no-confirmation") {
+        options.skip[sfx::kConfirmationStep] = true;
+    } else if (option == "--no-destination-dialog") {
+        options.skip[sfx::kDestinationStep] = true;
+    } else if (option == "--no-password-dialog") {
+        options.skip[sfx::kPasswordStep] = true;
+    } else if (option == "--no-progress") {
+        options.skip[sfx::kProgressStep] = true;
+    } else if (option == "--temp-mode") {
+        options.settings.temporaryMode = true;
+    } else if (option == "--finish-message") {
+        options.settings.finishMessage = true;
+    }
+}
+
+const char* const kValueOptions[] = {
+    "--stub", "--destination", "--destination-code", "--jobs", "--title", "--text", "--licence", "--run",
+    "--overwrite", "--icon", "--product", "--company", "--description", "--file-version",
+};
+const char* const kFlagOptions[] = {
+    "--help", "-h", "--version", "--force", "--no-destination-setting", "--no-confirmation",
+    "--no-destination-dialog", "--no-password-dialog", "--no-progress", "--temp-mode", "--finish-message",
+};
+// Options that change what the self-extractor does or shows.
+const char* const kSettingOptions[] = {
+    "--destination", "--destination-code", "--no-destination-setting", "--no-confirmation",
+    "--no-destination-dialog", "--no-password-dialog", "--no-progress", "--jobs", "--title", "--text",
+    "--licence", "--run", "--temp-mode", "--overwrite", "--finish-message", "--icon", "--product",
+    "--company", "--description", "--file-version",
+};
+
+template <std::size_t N>
+bool isOneOf(const std::string& option, const char* const (&options)[N]) {
+    return std::find(std::begin(options), std::end(options), option) != std::end(options);
+}
+
+// Format notes: "--name=VALUE" gives any value; a value in the next
+// argument must not look like an option ("--destination --no-confirmation"
+// is a missing value, not a path).
 Options parse(const std::vector<std::string>& arguments) {
     Options options;
     std::vector<std::string> operands;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= arguments.size()) fail("option " + argument + " needs a value");
-            return arguments[++i];
-        };
-        if (argument == "--help" || argument == "-h") {
-            io::platform::writeText(io::platform::TextStream::output, kUsage);
-            std::exit(kExitDone);
-        } else if (argument == "--stub") {
-            options.stub = value();
-        } else if (argument == "--destination") {
-            const std::string where = value();
-            options.destinationPath.clear();
-            if (where == "current")
-                options.destinationCode = sfx::kCurrentFolder;
-            else if (where == "windows")
-                options.destinationCode = sfx::kWindowsFolder;
-            else if (where == "system")
-                options.destinationCode = sfx::kSystemFolder;
-            else if (where == "temp")
-                options.destinationCode = sfx::kTemporaryFolder;
-            else if (where.empty())
-                fail("--destination needs a folder");
-            else {
-                options.destinationCode = sfx::kStoredPath;
-                options.destinationPath = where;
-            }
-        } else if (argument == "--destination-code") {
-            const std::string code = value();
-            char* end = nullptr;
-            const unsigned long number = std::strtoul(code.c_str(), &end, 10);
-            if (code.empty() || *end != '\0' || number > 255) fail("--destination-code needs a number from 0 to 255");
-            options.destinationCode = static_cast<std::uint8_t>(number);
-            options.destinationPath.clear();
-        } else if (argument == "--no-destination-setting") {
-            options.removeDestination = true;
-        } else if (argument == "--no-confirmation") {
-            options.skip[sfx::kConfirmationStep] = true;
-        } else if (argument == "--no-destination-dialog") {
-            options.skip[sfx::kDestinationStep] = true;
-        } else if (argument == "--no-password-dialog") {
-            options.skip[sfx::kPasswordStep] = true;
-        } else if (argument == "--no-progress") {
-            options.skip[sfx::kProgressStep] = true;
-        } else if (argument == "--jobs") {
-            const std::string jobs = value();
-            char* end = nullptr;
-            const unsigned long number = std::strtoul(jobs.c_str(), &end, 10);
-            if (jobs.empty() || *end != '\0' || number > 255) fail("--jobs needs a number from 0 to 255");
-            options.jobs = static_cast<std::uint8_t>(number);
-        } else if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
-            fail("unknown option " + argument + " (see mksfx --help)");
-        } else {
-            if (argument == "--") {
-                operands.insert(operands.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                arguments.end());
-                break;
-            }
-            operands.push_back(argument);
+        if (argument == "--") {
+            operands.insert(operands.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+            break;
         }
+        if (argument.size() < 2 || argument[0] != '-') {
+            operands.push_back(argument);
+            continue;
+        }
+        const std::size_t equals = argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
+        const std::string option = argument.substr(0, equals);
+        if (isOneOf(option, kValueOptions)) {
+            std::string value;
+            if (equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 >= arguments.size()) {
+                fail("option " + option + " needs a value");
+            } else if (arguments[i + 1].rfind("--", 0) == 0 || arguments[i + 1] == "-h") {
+                fail("option " + option + " needs a value, and " + arguments[i + 1] + " is an option (write " +
+                     option + "=VALUE for a value that starts with --)");
+            } else {
+                value = arguments[++i];
+            }
+            takeValue(options, option, value);
+        } else if (isOneOf(option, kFlagOptions)) {
+            if (equals != std::string::npos) fail("option " + option + " takes no value");
+            takeFlag(options, option);
+        } else {
+            fail("unknown option " + argument + " (see mksfx --help)");
+        }
+        if (isOneOf(option, kSettingOptions) && std::find(options.given.begin(), options.given.end(), option.substr(2)) ==
+                                                    options.given.end())
+            options.given.push_back(option.substr(2));
     }
     if (operands.size() != 2) fail("expected ARCHIVE.zip and OUTPUT (see mksfx --help)");
     options.archive = operands[0];
     options.output = operands[1];
     if (options.removeDestination && options.destinationCode)
         fail("--no-destination-setting and --destination exclude each other");
+    if (options.settings.temporaryMode && options.settings.run.empty()) fail("--temp-mode needs --run");
     return options;
 }
 
@@ -171,45 +301,133 @@ std::vector<std::uint8_t> readWhole(const std::string& path, const char* what) {
     return bytes;
 }
 
+// The licence's text: UTF-8 without a NUL; a leading byte order mark,
+// which editors write but nobody reads, is dropped.
+std::string licenceText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = readWhole(path, "licence");
+    std::string text(bytes.begin(), bytes.end());
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    if (text.empty()) fail("the licence " + path + " is empty");
+    if (!sfx::utf8Characters(text) || text.find('\0') != std::string::npos)
+        fail("the licence " + path + " is not UTF-8 text");
+    return text;
+}
+
+// A name's components without empty ones and ".", joined by "/", as the
+// extraction makes its path.
+std::string cleanName(const std::string& name) {
+    std::string clean, component;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '/' && name[i] != '\\') {
+            component += name[i];
+            continue;
+        }
+        if (!component.empty() && component != ".") clean += (clean.empty() ? "" : "/") + component;
+        component.clear();
+    }
+    return clean;
+}
+
+// The program of --run must be one of the archive's files, named relative
+// to the destination.
+void checkRunProgram(const std::string& run, const std::vector<std::string>& files) {
+    const std::string program = sfx::splitRunCommand(run).program;
+    if (program.empty()) fail("--run needs a program");
+    const bool drive = program.size() >= 2 && program[1] == ':';
+    if (program[0] == '/' || program[0] == '\\' || drive)
+        fail("--run: the program " + program + " is absolute; name it relative to the destination");
+    const std::string clean = cleanName(program);
+    if (clean == ".." || clean.rfind("../", 0) == 0 || clean.find("/../") != std::string::npos ||
+        (clean.size() >= 3 && clean.compare(clean.size() - 3, 3, "/..") == 0))
+        fail("--run: the program " + program + " holds ..");
+    if (std::none_of(files.begin(), files.end(), [&](const std::string& file) { return cleanName(file) == clean; }))
+        fail("--run: the archive holds no file " + program);
+}
+
 // The entry a refusal came at, for the second line of the message.
 std::string refusedEntry;
 
-void build(const Options& options) {
-    const std::string stubPath = options.stub.empty() ? defaultStub() : options.stub;
-    sfx::StubImage stub(readWhole(stubPath, "stub"));
+sfx::StubImage configuredStub(const Options& options) {
+    sfx::StubImage stub(readWhole(options.stub.empty() ? defaultStub() : options.stub, "stub"));
     if (options.destinationCode) stub.setDestination(*options.destinationCode, options.destinationPath);
     if (options.removeDestination) stub.removeDestination();
     for (std::size_t step = 0; step < sfx::kStepCount; ++step)
         if (options.skip[step]) stub.skipStep(static_cast<sfx::Step>(step));
     if (options.jobs) stub.setJobs(*options.jobs);
-    stub.checkLocatable();
-    sfx::checkArchive(options.archive, refusedEntry);
 
-    std::error_code error;
-    if (std::filesystem::equivalent(sfx::utf8Path(options.archive), sfx::utf8Path(options.output), error))
-        fail("OUTPUT must not be the archive itself");
-    std::ifstream archive(sfx::utf8Path(options.archive), std::ios::binary);
-    if (!archive) fail("cannot open the archive " + options.archive);
-    {
-        std::ofstream output(sfx::utf8Path(options.output), std::ios::binary | std::ios::trunc);
-        if (!output) fail("cannot create " + options.output);
+    sfx::PackageSettings settings = options.settings;
+    if (!options.licenceFile.empty()) settings.licence = licenceText(options.licenceFile);
+    const std::vector<std::uint8_t> record = sfx::encodeSettingsRecord(settings);
+    if (record.size() > sfx::kSettingsRecordMaximum)
+        fail("the settings take " + std::to_string(record.size()) + " bytes, more than the " +
+             std::to_string(sfx::kSettingsRecordMaximum) + " a stub holds");
+    if (!record.empty()) stub.setSettings(record);
+
+    if (!options.icon.empty()) {
         try {
-            sfx::SelfExtractorWriter::write(stub.bytes(), archive, output);
-        } catch (...) {
-            output.close();
-            std::filesystem::remove(sfx::utf8Path(options.output), error);
-            throw;
+            stub.setIcon(sfx::readIconFile(readWhole(options.icon, "icon")));
+        } catch (const un::exception& failure) {
+            if (failure.module() != "mksfx") throw;
+            fail("--icon " + options.icon + ": " + failure.message());
         }
     }
-    if (stub.kind() == sfx::StubImage::Kind::posix) {
-        using std::filesystem::perms;
-        std::filesystem::permissions(sfx::utf8Path(options.output),
-                                     perms::owner_exec | perms::group_exec | perms::others_exec,
-                                     std::filesystem::perm_options::add, error);
+    for (const auto& [key, text] : options.versionTexts) stub.setVersionText(key, text);
+    if (options.version) stub.setVersionNumber(*options.version);
+    return stub;
+}
+
+// The self-extractor under a fresh name beside output, made only where
+// that name is free; renamed to output once whole.  An interrupt (Ctrl-C)
+// while it is written is a failure like any other: the temporary goes.
+void writeSelfExtractor(const Options& options, const std::vector<std::uint8_t>& image, bool executable) {
+    std::ifstream archive(sfx::utf8Path(options.archive), std::ios::binary);
+    if (!archive) fail("cannot open the archive " + options.archive);
+    io::platform::catchInterrupts();
+    std::random_device random;
+    const std::string temporary = options.output + "." + std::to_string(random()) + ".mksfx-part";
+    io::File output;
+    output.createNew(temporary);
+    std::error_code error;
+    try {
+        sfx::SelfExtractorWriter::write(image, archive, output);
+        output.close();
+        if (executable) {
+            using std::filesystem::perms;
+            std::filesystem::permissions(sfx::utf8Path(temporary),
+                                         perms::owner_exec | perms::group_exec | perms::others_exec,
+                                         std::filesystem::perm_options::add);
+        }
+        std::filesystem::rename(sfx::utf8Path(temporary), sfx::utf8Path(options.output));
+    } catch (...) {
+        output.close();
+        std::filesystem::remove(sfx::utf8Path(temporary), error);
+        throw;
     }
 }
 
-void printError(const std::string& text) { io::platform::writeText(io::platform::TextStream::error, text); }
+void build(const Options& options) {
+    std::error_code error;
+    const std::filesystem::path output = sfx::utf8Path(options.output);
+    if (!options.force && std::filesystem::symlink_status(output, error).type() != std::filesystem::file_type::not_found)
+        fail(options.output + " exists; --force replaces it");
+    if (std::filesystem::equivalent(sfx::utf8Path(options.archive), output, error))
+        fail("OUTPUT must not be the archive itself");
+
+    const sfx::StubImage stub = configuredStub(options);
+    const std::vector<std::uint8_t> image = stub.bytes();
+    sfx::StubImage::checkLocatable(image);
+    const sfx::ArchiveEntries entries = sfx::checkArchive(options.archive, refusedEntry);
+    if (!options.settings.run.empty()) checkRunProgram(options.settings.run, entries.files);
+
+    writeSelfExtractor(options, image, stub.kind() == sfx::StubImage::Kind::posix);
+    std::string settings;
+    for (const std::string& name : options.given) settings += (settings.empty() ? "" : ", ") + name;
+    print(io::platform::TextStream::output,
+          options.output + ": " + (stub.kind() == sfx::StubImage::Kind::windows ? "Windows" : "Linux") +
+              " self-extractor, " + std::to_string(std::filesystem::file_size(output, error)) + " bytes, " +
+              std::to_string(entries.count()) + " entries, settings: " + (settings.empty() ? "none" : settings) +
+              "\n");
+}
 
 }  // namespace
 
@@ -219,12 +437,13 @@ int main(int argc, char** argv) {
         return kExitDone;
     } catch (const un::exception& failure) {
         if (failure.module() == "mksfx")
-            printError("mksfx: " + failure.message() + "\n");
+            print(io::platform::TextStream::error, "mksfx: " + failure.message() + "\n");
         else
-            printError("mksfx: " + failure.module() + " exception: " + failure.message() + ".\n" +
-                       (refusedEntry.empty() ? "" : "mksfx: " + refusedEntry + "\n"));
+            print(io::platform::TextStream::error,
+                  "mksfx: " + failure.module() + " exception: " + failure.message() + ".\n" +
+                      (refusedEntry.empty() ? "" : "mksfx: " + refusedEntry + "\n"));
     } catch (const std::exception& failure) {
-        printError(std::string("mksfx: ") + failure.what() + "\n");
+        print(io::platform::TextStream::error, std::string("mksfx: ") + failure.what() + "\n");
     }
     return kExitFailed;
 }

@@ -1,6 +1,7 @@
 #include "front_end/mksfx/self_extractor_writer.h"
 
 #include "engine/exceptions.h"
+#include "file_system/platform.h"
 #include "front_end/locator/executable_marker.h"
 
 namespace sfx {
@@ -12,19 +13,17 @@ std::vector<std::uint8_t> SelfExtractorWriter::separator(std::size_t stubSize) {
     return bytes;
 }
 
-void SelfExtractorWriter::write(const std::vector<std::uint8_t>& stub, std::istream& archive,
-                                std::ostream& output) {
+void SelfExtractorWriter::write(const std::vector<std::uint8_t>& stub, std::istream& archive, io::File& output) {
     const std::vector<std::uint8_t> between = separator(stub.size());
-    output.write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));
-    output.write(reinterpret_cast<const char*>(between.data()), static_cast<std::streamsize>(between.size()));
+    output.write(stub.data(), static_cast<std::uint32_t>(stub.size()));
+    output.write(between.data(), static_cast<std::uint32_t>(between.size()));
     std::vector<char> buffer(1 << 16);
-    while (archive && output) {
+    while (archive) {
+        if (io::platform::interrupted()) throw un::exception("interrupted", "mksfx");
         archive.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        output.write(buffer.data(), archive.gcount());
+        output.write(buffer.data(), static_cast<std::uint32_t>(archive.gcount()));
     }
     if (archive.bad()) throw un::exception("cannot read the archive", "mksfx");
-    output.flush();
-    if (!output) throw un::exception("cannot write the self-extractor", "mksfx");
 }
 
 }  // namespace sfx

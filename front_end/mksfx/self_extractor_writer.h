@@ -7,9 +7,10 @@
 //   marker, which is where an ordinary Zip file's offsets start)
 #pragma once
 
+#include "file_system/file.h"
+
 #include <cstdint>
 #include <istream>
-#include <ostream>
 #include <vector>
 
 namespace sfx {
@@ -19,10 +20,12 @@ public:
     // The padding and marker that follow a stub of stubSize bytes.
     static std::vector<std::uint8_t> separator(std::size_t stubSize);
 
-    // Writes the whole layout; the archive is copied from where archive
-    // stands to its end.  Throws un::exception (module "mksfx") when
+    // Writes the whole layout to the open file output; the archive is
+    // copied from where archive stands to its end.  Throws un::exception
+    // (module "mksfx") when reading the archive fails or an interrupt
+    // came (io::platform::catchInterrupts), the io family's exception when
     // writing fails.
-    static void write(const std::vector<std::uint8_t>& stub, std::istream& archive, std::ostream& output);
+    static void write(const std::vector<std::uint8_t>& stub, std::istream& archive, io::File& output);
 };
 
 }  // namespace sfx

@@ -2,6 +2,7 @@
 // running it.
 //
 //   sfx-unpack [--password-stdin] [--jobs N] ARCHIVE [DEST]
+//   sfx-unpack --info ARCHIVE
 //
 // It drives the same unpacker as the self-extractor: a file that carries
 // the 32-byte marker is read from the archive start the marker gives, any
@@ -12,9 +13,14 @@
 // standard error as module + " exception: " + message + ".", and on a
 // second line the entry it came at), 3 anything else.  An interrupt
 // (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE) cancels: the file being written goes.
+// --info extracts nothing: it prints what the file is, where its archive
+// starts, its entries and every setting its stub carries.
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +31,9 @@
 #include "file_system/platform.h"
 #include "front_end/locator/executable_marker.h"
 #include "front_end/locator/marked_executable_parser.h"
+#include "front_end/mksfx/archive_check.h"
+#include "front_end/mksfx/stub_image.h"
+#include "front_end/mksfx/utf8_path.h"
 
 namespace {
 
@@ -32,6 +41,7 @@ enum ExitCode { kDone = 0, kCancelled = 1, kFailure = 2, kOtherFailure = 3 };
 
 const char kHelp[] =
     "Usage: sfx-unpack [--password-stdin] [--jobs N] ARCHIVE [DEST]\n"
+    "       sfx-unpack --info ARCHIVE\n"
     "\n"
     "Unpacks the Zip archive inside the self-extractor ARCHIVE, or the plain Zip\n"
     "file ARCHIVE, below the folder DEST (default: the current folder), without\n"
@@ -44,6 +54,10 @@ const char kHelp[] =
     "                    at most 4095 bytes)\n"
     "  --jobs N          decode on at most N threads (default: one for every\n"
     "                    processor, up to 4; 1: on one thread alone)\n"
+    "  --info            unpack nothing: print the kind of ARCHIVE, where its\n"
+    "                    archive starts, its entries and every setting of its\n"
+    "                    stub (title, licence, program to run, overwrite policy,\n"
+    "                    destination, steps, jobs, icon, version texts, ...)\n"
     "  --help            show this text\n"
     "\n"
     "Each output path is printed as it is created; \"renamed to PATH\" follows when\n"
@@ -52,6 +66,7 @@ const char kHelp[] =
     "the entry it came at, are printed to standard error), 3 any other failure.\n";
 
 struct Options {
+    bool info = false;
     bool passwordFromStdin = false;
     unsigned jobs = 0;  // 0: the reader's choice
     std::string archive;
@@ -73,7 +88,9 @@ bool parse(const std::vector<std::string>& arguments, Options& options, bool& he
             help = true;
             return true;
         }
-        if (arg == "--password-stdin") {
+        if (arg == "--info") {
+            options.info = true;
+        } else if (arg == "--password-stdin") {
             options.passwordFromStdin = true;
         } else if (arg == "--jobs") {
             const std::string value = i + 1 < arguments.size() ? arguments[++i] : "";
@@ -100,6 +117,10 @@ bool parse(const std::vector<std::string>& arguments, Options& options, bool& he
     }
     if (positional == 0) {
         printError("sfx-unpack: no archive given (see --help)");
+        return false;
+    }
+    if (options.info && (positional > 1 || options.passwordFromStdin || options.jobs != 0)) {
+        printError("sfx-unpack: --info takes the archive alone (see --help)");
         return false;
     }
     return true;
@@ -137,6 +158,102 @@ bool printChangedName(const char* path, void*) {
 // Cancel, its partial file removed.
 bool goOnUnlessInterrupted(std::uint32_t, void*) { return !io::platform::interrupted(); }
 
+// ------------------------------------------------------------------ --info
+
+std::string yesNo(bool value) { return value ? "yes" : "no"; }
+
+std::string orNotSet(const std::string& text) { return text.empty() ? "(not set)" : text; }
+
+std::string describeDestination(const sfx::Destination& destination) {
+    switch (destination.code) {
+    case sfx::kCurrentFolder: return "the current folder";
+    case sfx::kWindowsFolder: return "the Windows folder";
+    case sfx::kSystemFolder: return "the system folder";
+    case sfx::kTemporaryFolder: return "the temporary folder";
+    case sfx::kStoredPath:
+        return destination.path.empty() ? "the folder that holds the self-extractor" : destination.path;
+    default: return "code " + std::to_string(destination.code) + " (the current folder)";
+    }
+}
+
+// The stub's part of a self-extractor: its bytes up to the marker.
+std::vector<std::uint8_t> stubPart(const std::string& path, std::uint32_t archiveOffset) {
+    std::ifstream file(sfx::utf8Path(path), std::ios::binary);
+    std::vector<std::uint8_t> bytes(archiveOffset - sfx::kMarkerLength);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) throw un::exception("cannot read " + path, "sfx-unpack");
+    return bytes;
+}
+
+void describeStub(const sfx::StubImage& stub) {
+    const bool windows = stub.kind() == sfx::StubImage::Kind::windows;
+    print(std::string("stub: ") + (windows ? "Windows (PE)" : "Linux (ELF)"));
+    print("destination: " + describeDestination(stub.destination()));
+    const char* const steps[sfx::kStepCount] = {"confirmation", "destination dialog", "password dialog", "progress"};
+    for (std::size_t step = 0; step < sfx::kStepCount; ++step)
+        print(std::string(steps[step]) + ": " + (stub.stepShown(static_cast<sfx::Step>(step)) ? "shown" : "skipped"));
+    const unsigned jobs = stub.jobs();
+    print("jobs: " + std::to_string(jobs) + (jobs == sfx::kJobsForEveryProcessor ? " (one for every processor)" : ""));
+    const sfx::PackageSettings settings = stub.settings();
+    print("title: " + orNotSet(settings.title));
+    print("text: " + orNotSet(settings.text));
+    print("licence: " + (settings.licence.empty() ? "(not set)" : std::to_string(settings.licence.size()) + " bytes"));
+    print("run: " + orNotSet(settings.run));
+    print("temporary mode: " + yesNo(settings.temporaryMode));
+    print(std::string("overwrite: ") + sfx::overwriteWord(settings.overwrite));
+    print("finish message: " + yesNo(settings.finishMessage));
+    if (!windows) return;
+    std::string sizes;
+    for (const sfx::GroupIconEntry& image : stub.icon())
+        sizes += (sizes.empty() ? "" : ", ") + std::to_string(image.width) + "x" + std::to_string(image.height);
+    print("icon: " + orNotSet(sizes));
+    if (const std::optional<sfx::VersionInfo> version = stub.version()) {
+        std::map<std::string, std::string> texts = version->texts();
+        print("product: " + orNotSet(texts[sfx::kProductName]));
+        print("company: " + orNotSet(texts[sfx::kCompanyName]));
+        print("description: " + orNotSet(texts[sfx::kFileDescription]));
+        print("file version: " + sfx::versionText(version->fileVersion()) + " (text " +
+              orNotSet(texts[sfx::kFileVersion]) + ")");
+        print("product version: " + sfx::versionText(version->productVersion()) + " (text " +
+              orNotSet(texts[sfx::kProductVersion]) + ")");
+    }
+    print("signed: " + yesNo(stub.isSigned()));
+}
+
+// What the file is, where its archive starts, its entries, and what its
+// stub carries.
+void describe(const std::string& path) {
+    const std::uint32_t offset = archiveStart(path);
+    print("file: " + path);
+    if (offset == 0) {
+        print("kind: a plain Zip archive, no self-extractor");
+    } else {
+        print("kind: a self-extractor");
+        print("archive offset: " + std::to_string(offset));
+    }
+    morva5::Unpacker unpacker;
+    const sfx::ArchiveListing listing(unpacker);
+    unpacker.open(path);
+    unpacker.archive().startOffset = offset;
+    unpacker.scan();
+    unpacker.close();
+    const sfx::ArchiveEntries& entries = listing.entries();
+    print("entries: " + std::to_string(entries.count()) + " (" + std::to_string(entries.files.size()) + " files, " +
+          std::to_string(entries.folders) + " folders)");
+    if (offset == 0) return;
+    std::optional<sfx::StubImage> stub;
+    try {
+        stub.emplace(stubPart(path, offset));
+    } catch (const un::exception& failure) {
+        // Not a stub of ours (one made by hand, say): its archive is read
+        // all the same.
+        if (failure.module() != "mksfx") throw;
+        print("stub: not one of this system's (" + failure.message() + ")");
+        return;
+    }
+    describeStub(*stub);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +263,15 @@ int main(int argc, char** argv) {
     if (help) {
         io::platform::writeText(io::platform::TextStream::output, kHelp);
         return kDone;
+    }
+    if (options.info) {
+        try {
+            describe(options.archive);
+            return kDone;
+        } catch (const un::exception& e) {
+            printError(e.module() + " exception: " + e.message() + ".");
+            return kFailure;
+        }
     }
     io::platform::catchInterrupts();
     morva5::Unpacker unpacker;

@@ -1,11 +1,20 @@
 """The Windows stub's imports, read with objdump -p, against the list of
 functions Windows 7 has: a DLL or function imported that is not on the list
-fails, so a change that pulls in a newer call is caught here."""
+fails, so a change that pulls in a newer call is caught here.  With --mksfx,
+the same for a self-extractor whose resources mksfx rebuilt (icon, version,
+settings): objdump must still read its import tables."""
 
 import argparse
+import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
+import windows_image  # noqa: E402
 
 # objdump -p: "DLL Name: KERNEL32.dll", then one line per function,
 # "<tab><hint-name RVA><tab> <hint> <name>".
@@ -44,21 +53,56 @@ def allowed(path):
     return result
 
 
+def rebuilt(mksfx, emulator, stub, folder):
+    """A self-extractor of stub with every resource mksfx rebuilds."""
+    host = lambda path: "Z:" + os.path.abspath(path).replace("/", "\\") if emulator else path  # noqa: E731
+    archive, icon, output = (os.path.join(folder, name) for name in ("a.zip", "a.ico", "a.exe"))
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr("setup.exe", b"a program\n")
+    with open(icon, "wb") as f:
+        f.write(windows_image.ico_file(windows_image.sample_icon_images()))
+    command = ([emulator] if emulator else []) + [
+        mksfx, "--stub", host(stub), "--icon", host(icon), "--product", "P", "--company", "C", "--description", "D",
+        "--file-version", "1.2.3.4", "--title", "T", "--run", "setup.exe", host(archive), host(output)]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, timeout=300)
+    return output
+
+
+def check(objdump, stub, allowed_list):
+    found = imports(objdump, stub)
+    assert found, "no imports read from %s" % stub
+    unknown = sorted(found - allowed(allowed_list))
+    if unknown:
+        print("%s imports, but Windows 7 has not (%s):" % (stub, allowed_list))
+        for dll, function in unknown:
+            print("  %s %s" % (dll, function))
+        return False
+    print("%s: %d imports, all on the list" % (stub, len(found)))
+    return True
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--stub", required=True)
     parser.add_argument("--allowed", required=True)
+    parser.add_argument("--mksfx", default="")
+    parser.add_argument("--emulator", default="")
     args = parser.parse_args()
-    found = imports(args.objdump, args.stub)
-    assert found, "no imports read from %s" % args.stub
-    unknown = sorted(found - allowed(args.allowed))
-    if unknown:
-        print("imported, but not on the list of functions Windows 7 has (%s):" % args.allowed)
-        for dll, function in unknown:
-            print("  %s %s" % (dll, function))
+    stubs = [args.stub]
+    folder = tempfile.mkdtemp(prefix="sfx-imports-")
+    try:
+        if args.mksfx:
+            stubs.append(rebuilt(args.mksfx, args.emulator, args.stub, folder))
+        results = [check(args.objdump, stub, args.allowed) for stub in stubs]
+        if len(stubs) > 1 and imports(args.objdump, stubs[0]) != imports(args.objdump, stubs[1]):
+            print("the rebuilt self-extractor's imports differ from the stub's")
+            return 1
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    if not all(results):
         return 1
-    print("passed: %d imports, all on the list" % len(found))
+    print("passed")
     return 0
 
 

@@ -16,11 +16,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// An image of the given size filled with a non-zero pattern, with the
-// marker written at each of the given offsets (cut off at the end).
-Bytes imageWithMarkers(std::size_t size, std::vector<std::size_t> markers) {
+// An image of the given size filled with a non-zero pattern, starting
+// with the ELF magic when elf, with the marker written at each of the
+// given offsets (cut off at the end).
+Bytes imageWithMarkers(std::size_t size, std::vector<std::size_t> markers, bool elf = false) {
     Bytes image(size);
     for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    if (elf) std::copy(sfx::kElfMagic.begin(), sfx::kElfMagic.end(), image.begin());
     for (std::size_t at : markers)
         for (std::size_t i = 0; i < sfx::kMarkerLength && at + i < size; ++i)
             image[at + i] = sfx::kMarker.bytes[i];
@@ -32,6 +34,7 @@ struct LocatorCase {
     std::size_t size;
     std::vector<std::size_t> markers;
     std::uint32_t expected;
+    bool elf = false;
 };
 
 void PrintTo(const LocatorCase& c, std::ostream* out) { *out << c.name; }
@@ -40,7 +43,7 @@ class LocatorTest : public ::testing::TestWithParam<LocatorCase> {};
 
 TEST_P(LocatorTest, FindsTheArchiveStart) {
     const LocatorCase& c = GetParam();
-    Bytes image = imageWithMarkers(c.size, c.markers);
+    Bytes image = imageWithMarkers(c.size, c.markers, c.elf);
     EXPECT_EQ(MarkedExecutableParser::archiveOffset(image), c.expected);
 }
 
@@ -60,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         LocatorCase{"MarkerEndingAtEnd", 1024 + 32, {1024}, 1056},
         LocatorCase{"LastCandidateBelowLimit", 0x80000 + 100, {0x80000 - 512}, 0x80000 - 480},
         LocatorCase{"MarkerAtLimit", 0x80000 + 100, {0x80000}, 32},
-        LocatorCase{"MarkerBeyondLimit", 0x90000, {0x88000}, 32}),
+        LocatorCase{"MarkerBeyondLimit", 0x90000, {0x88000}, 32},
+        // An ELF image is searched up to 2 MiB.
+        LocatorCase{"ElfMarkerBeyondThePeLimit", 0x90000, {0x88000}, 0x88020, true},
+        LocatorCase{"ElfLastCandidateBelowLimit", 0x200000 + 100, {0x200000 - 512}, 0x200000 - 480, true},
+        LocatorCase{"ElfMarkerAtLimit", 0x200000 + 100, {0x200000}, 32, true}),
     [](const ::testing::TestParamInfo<LocatorCase>& info) { return info.param.name; });
 
 // Self-extractors already made carry these 32 bytes: they never change.

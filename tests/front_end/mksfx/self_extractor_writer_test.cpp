@@ -2,10 +2,15 @@
 
 #include "front_end/locator/executable_marker.h"
 #include "front_end/locator/marked_executable_parser.h"
+#include "file_system/file.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -28,9 +33,17 @@ TEST_P(SelfExtractorLayout, PutsTheArchiveBehindTheMarker) {
     const std::vector<std::uint8_t> stub(c.stubSize, 0x11);
     const std::string zip = "PK\x05\x06 an archive";
     std::istringstream archive(zip);
-    std::ostringstream output;
+    // Test programs of several builds run at once: a random number keeps
+    // their files apart.
+    const std::string path = ::testing::TempDir() + "layout-" + c.name + "-" + std::to_string(std::random_device()()) + ".exe";
+    io::File output;
+    output.create(path);
     sfx::SelfExtractorWriter::write(stub, archive, output);
-    const std::string file = output.str();
+    output.close();
+    std::ifstream written(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    written.close();
+    std::remove(path.c_str());
     const std::size_t markerAt = c.stubSize + c.padding;
     ASSERT_EQ(file.size(), markerAt + sfx::kMarkerLength + zip.size());
     EXPECT_EQ(file.substr(markerAt + sfx::kMarkerLength), zip);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,28 +20,35 @@ constexpr std::size_t kBehindRecord = 140 * 512;
 constexpr std::size_t kStubSize = kBehindRecord + 4096;
 static_assert(kRecordAt + sfx::kStubSettingsSize < kBehindRecord);
 
-// A Linux-stub-like image: filler around one settings record.
+// A Linux-stub-like image: the ELF magic, filler around one settings
+// record.
 Bytes linuxStub(std::size_t size = kStubSize) {
     Bytes image(size, 0x5A);
+    std::copy(sfx::kElfMagic.begin(), sfx::kElfMagic.end(), image.begin());
     const sfx::StubSettings settings = sfx::defaultStubSettings();
     std::memcpy(image.data() + kRecordAt, &settings, sizeof settings);
     return image;
 }
 
-const std::uint8_t* record(const sfx::StubImage& stub) { return stub.bytes().data() + kRecordAt; }
+// The stub's settings record, or a field of it, as the stub's bytes have it.
+Bytes record(const sfx::StubImage& stub, std::size_t offset = 0, std::size_t length = sfx::kStubSettingsSize) {
+    const Bytes bytes = stub.bytes();
+    return Bytes(bytes.begin() + kRecordAt + offset, bytes.begin() + kRecordAt + offset + length);
+}
 
 TEST(StubImage, LinuxStubIsRecognised) {
     sfx::StubImage stub(linuxStub());
     EXPECT_EQ(stub.kind(), sfx::StubImage::Kind::posix);
-    EXPECT_NO_THROW(stub.checkLocatable());
+    EXPECT_NO_THROW(sfx::StubImage::checkLocatable(stub.bytes()));
 }
 
-const std::uint8_t* destination(const sfx::StubImage& stub) {
-    return record(stub) + sfx::kStubSettingsDestinationOffset;
+Bytes destination(const sfx::StubImage& stub) {
+    return record(stub, sfx::kStubSettingsDestinationOffset, sfx::kUtf8DestinationRecordSize);
 }
 
 std::string storedPath(const sfx::StubImage& stub) {
-    return reinterpret_cast<const char*>(destination(stub) + sfx::kUtf8PathOffset);
+    const Bytes record = destination(stub);
+    return reinterpret_cast<const char*>(record.data() + sfx::kUtf8PathOffset);
 }
 
 TEST(StubImage, DestinationPathIsStoredWithItsCode) {
@@ -56,8 +64,8 @@ TEST(StubImage, ShorterPathClearsTheLongerOne) {
     stub.setDestination(sfx::kStoredPath, "/a/much/longer/path");
     stub.setDestination(sfx::kTemporaryFolder);
     EXPECT_EQ(destination(stub)[sfx::kUtf8CodeOffset], sfx::kTemporaryFolder);
-    for (std::size_t i = sfx::kUtf8PathOffset; i < sfx::kUtf8DestinationRecordSize; ++i)
-        ASSERT_EQ(destination(stub)[i], 0) << i;
+    const Bytes record = destination(stub);
+    for (std::size_t i = sfx::kUtf8PathOffset; i < sfx::kUtf8DestinationRecordSize; ++i) ASSERT_EQ(record[i], 0) << i;
 }
 
 // The limit counts characters: 259 of the longest UTF-8 characters fit,
@@ -76,7 +84,7 @@ TEST(StubImage, LongestPathFits) {
 TEST(StubImage, StepsAreSwitchedOffOneByOne) {
     sfx::StubImage stub(linuxStub());
     stub.skipStep(sfx::kPasswordStep);
-    const std::uint8_t* steps = record(stub) + sfx::kStubSettingsStepsOffset;
+    const Bytes steps = record(stub, sfx::kStubSettingsStepsOffset, sfx::kStepCount);
     EXPECT_EQ(steps[sfx::kConfirmationStep], sfx::kStepShown);
     EXPECT_EQ(steps[sfx::kDestinationStep], sfx::kStepShown);
     EXPECT_EQ(steps[sfx::kPasswordStep], sfx::kStepSkipped);
@@ -96,11 +104,51 @@ TEST(StubImage, NothingOutsideTheRecordChanges) {
     stub.setDestination(sfx::kStoredPath, "/x");
     for (std::size_t step = 0; step < sfx::kStepCount; ++step) stub.skipStep(static_cast<sfx::Step>(step));
     stub.setJobs(1);
+    const Bytes patched = stub.bytes();
     for (std::size_t i = 0; i < original.size(); ++i) {
         if (i < kRecordAt || i >= kRecordAt + sfx::kStubSettingsSize) {
-            ASSERT_EQ(stub.bytes()[i], original[i]) << i;
+            ASSERT_EQ(patched[i], original[i]) << i;
         }
     }
+}
+
+// The settings record fills its field, a shorter one after a longer one
+// leaving zeros behind it, and reads back as the stubs read it.
+TEST(StubImage, SettingsGoIntoTheirField) {
+    sfx::StubImage stub(linuxStub());
+    sfx::PackageSettings settings;
+    settings.licence = std::string(5000, 'l');
+    settings.run = "setup.sh --quiet";
+    stub.setSettings(sfx::encodeSettingsRecord(settings));
+    EXPECT_EQ(sfx::readSettingsRecord(record(stub, sfx::kStubSettingsSettingsOffset, sfx::kSettingsRecordMaximum)),
+              settings);
+    sfx::PackageSettings shorter;
+    shorter.title = "T";
+    const Bytes encoded = sfx::encodeSettingsRecord(shorter);
+    stub.setSettings(encoded);
+    const Bytes field = record(stub, sfx::kStubSettingsSettingsOffset, sfx::kSettingsRecordMaximum);
+    EXPECT_TRUE(std::equal(encoded.begin(), encoded.end(), field.begin()));
+    EXPECT_TRUE(std::all_of(field.begin() + static_cast<std::ptrdiff_t>(encoded.size()), field.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(stub.settings(), shorter);
+}
+
+// What --info reads is what the setters wrote.
+TEST(StubImage, ReadsBackWhatWasSet) {
+    sfx::StubImage stub(linuxStub());
+    EXPECT_EQ(stub.destination().code, sfx::kCurrentFolder);
+    EXPECT_TRUE(stub.settings().empty());
+    stub.setDestination(sfx::kStoredPath, "/opt/tool");
+    stub.skipStep(sfx::kDestinationStep);
+    stub.setJobs(2);
+    EXPECT_EQ(stub.destination().code, sfx::kStoredPath);
+    EXPECT_EQ(stub.destination().path, "/opt/tool");
+    EXPECT_TRUE(stub.stepShown(sfx::kConfirmationStep));
+    EXPECT_FALSE(stub.stepShown(sfx::kDestinationStep));
+    EXPECT_EQ(stub.jobs(), 2);
+    EXPECT_TRUE(stub.icon().empty());
+    EXPECT_FALSE(stub.version());
+    EXPECT_FALSE(stub.isSigned());
 }
 
 // Named ways in which a stub is refused.
@@ -152,6 +200,16 @@ INSTANTIATE_TEST_SUITE_P(
                     sfx::StubImage stub(linuxStub());
                     stub.setDestination(sfx::kStoredPath, path);
                 }},
+        Refusal{"IconForTheLinuxStub",
+                [] {
+                    sfx::StubImage stub(linuxStub());
+                    stub.setIcon({sfx::IconImage{16, 16, 0, 1, 32, Bytes(100)}});
+                }},
+        Refusal{"VersionForTheLinuxStub",
+                [] {
+                    sfx::StubImage stub(linuxStub());
+                    stub.setVersionText(sfx::kProductName, "P");
+                }},
         Refusal{"PathNotUtf8",
                 [] {
                     sfx::StubImage stub(linuxStub());
@@ -159,28 +217,32 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         Refusal{"TooLargeForTheLocator",
                 [] {
-                    sfx::StubImage stub(linuxStub(sfx::kMarkerSearchLimit - 511));
-                    stub.checkLocatable();
+                    sfx::StubImage stub(linuxStub(sfx::kElfMarkerSearchLimit - 511));
+                    sfx::StubImage::checkLocatable(stub.bytes());
                 }},
+        Refusal{"WindowsImageTooLargeForTheLocator",
+                [] { sfx::StubImage::checkLocatable(Bytes(sfx::kMarkerSearchLimit - 511, 0x5A)); }},
         Refusal{"MarkerCopyAtABoundary",
                 [] {
                     Bytes image = linuxStub();
                     std::memcpy(image.data() + kBehindRecord, sfx::kMarker.bytes, sfx::kMarkerLength);
                     sfx::StubImage stub(image);
-                    stub.checkLocatable();
+                    sfx::StubImage::checkLocatable(stub.bytes());
                 }}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
+// A Linux stub is searched up to 2 MiB, any other image up to 512 KiB.
 TEST(StubImage, LargestLocatableStubIsAccepted) {
-    sfx::StubImage stub(linuxStub(sfx::kMarkerSearchLimit - 512));
-    EXPECT_NO_THROW(stub.checkLocatable());
+    sfx::StubImage stub(linuxStub(sfx::kElfMarkerSearchLimit - 512));
+    EXPECT_NO_THROW(sfx::StubImage::checkLocatable(stub.bytes()));
+    EXPECT_NO_THROW(sfx::StubImage::checkLocatable(Bytes(sfx::kMarkerSearchLimit - 512, 0x5A)));
 }
 
 TEST(StubImage, MarkerCopyOffABoundaryIsHarmless) {
     Bytes image = linuxStub();
     std::memcpy(image.data() + kBehindRecord + 1, sfx::kMarker.bytes, sfx::kMarkerLength);
     sfx::StubImage stub(image);
-    EXPECT_NO_THROW(stub.checkLocatable());
+    EXPECT_NO_THROW(sfx::StubImage::checkLocatable(stub.bytes()));
 }
 
 }  // namespace
