@@ -307,7 +307,86 @@ def long_name_in_a_message_box(tools):
     assert code == s.EXIT_FAILURE_SHOWN, "exit code %d" % code
 
 
+def licence_sfx(tools, options=()):
+    licence = tools.path("licence.txt")
+    with open(licence, "w", encoding="utf-8") as f:
+        f.write("".join("%d. You may use this software as you like.\n" % i for i in range(1, 60)))
+    return sample_sfx(tools, options=["--licence", tools.host_path(licence)] + list(options))
+
+
+def licence_declined(tools):
+    _, sfx = licence_sfx(tools)
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        confirm(desktop, process)
+        window = desktop.wait_dialog(g.LICENCE, process)
+        desktop.click_control(window, g.LICENCE, g.DECLINE_LICENCE)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_CANCELLED, "exit code %d" % code
+    assert os.listdir(out) == [], "something was written"
+
+
+def licence_accepted(tools):
+    source, sfx = licence_sfx(tools, ["--no-destination-dialog"])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        confirm(desktop, process)
+        window = desktop.wait_dialog(g.LICENCE, process)
+        desktop.click_control(window, g.LICENCE, g.ACCEPT_LICENCE)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    s.assert_same_tree(source, out)
+
+
+def title_and_text(tools):
+    """The package's title is every window's caption; its text is the
+    confirmation's question, the dialog grown to hold it."""
+    text = " ".join(["Install the sample tools into the folder of your choice?"] * 3)
+    _, sfx = sample_sfx(tools, options=["--title", "Sample Tools Setup", "--text", text])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        first = desktop.wait_for(lambda w: w.name == "Sample Tools Setup", "the confirmation", process)
+        plain_height = 2 * g.FRAME + g.CAPTION + g.CONFIRMATION[2] * first.scale(g.CONFIRMATION[1])
+        assert first.height > plain_height + 6, "the confirmation did not grow: %s" % first
+        desktop.key("Return")
+        second = desktop.wait_for(lambda w: w.name == "Sample Tools Setup" and w.id != first.id,
+                                  "the destination dialog", process)
+        desktop.click_control(second, g.DESTINATION, g.CANCEL_DESTINATION)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_CANCELLED, "exit code %d" % code
+
+
+def finish_message(tools):
+    source, sfx = sample_sfx(tools, options=["--finish-message", "--no-destination-dialog"])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        first = desktop.wait_dialog(g.CONFIRMATION, process)
+        desktop.click_control(first, g.CONFIRMATION, g.OK_CONFIRMATION)
+        # Told apart by its width (it grows as tall as its text needs).
+        width = 2 * g.FRAME + g.FINISH[1] * first.scale(g.CONFIRMATION[1])
+        window = desktop.wait_for(lambda w: w.name == g.FINISH[0] and abs(w.width - width) <= 3,
+                                  "the finish message", process)
+        # OCR reads the words well, digits less so: the count is checked on
+        # the Linux stub's console, which says it with the same code.
+        text = desktop.read_text(window)
+        if text is not None:
+            assert g.normalised("files extracted to") in g.normalised(text), "it reads %r" % text
+        desktop.click(window.x + window.width // 2, window.y + 10)
+        desktop.key("Return")
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    s.assert_same_tree(source, out)
+
+
 CASES = {
+    "licence_declined": licence_declined,
+    "licence_accepted": licence_accepted,
+    "title_and_text": title_and_text,
+    "finish_message": finish_message,
     "silent_shows_no_window": silent_shows_no_window,
     "long_name_in_a_message_box": long_name_in_a_message_box,
     "no_dialogs": no_dialogs,

@@ -23,6 +23,8 @@ CONFIRMATION = ("Self-Extracting archive", 287, 41)
 DESTINATION = ("Self-Extracting archive", 287, 55)
 PROGRESS = ("Self-Extracting archive", 287, 50)
 PASSWORD = ("Self-extracting archive", 307, 58)
+LICENCE = ("Self-Extracting archive", 307, 200)
+FINISH = ("Self-Extracting archive", 307, 41)
 FAILURE_CAPTION = "Self-extracting archive"
 BROWSER_CAPTION = "Browse for Folder"
 
@@ -251,3 +253,5 @@ OK_PASSWORD = (250, 35, 50, 14)
 CANCEL_PASSWORD = (190, 35, 50, 14)
 PASSWORD_EDIT = (5, 15, 295, 12)
 CANCEL_PROGRESS = (230, 30, 50, 14)
+ACCEPT_LICENCE = (195, 180, 50, 14)
+DECLINE_LICENCE = (250, 180, 50, 14)
