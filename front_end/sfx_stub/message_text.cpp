@@ -5,36 +5,31 @@ namespace {
 
 bool continuesCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-bool breaksAfter(char c) { return isBlank(c) || c == '\\' || c == '/'; }
+bool breaksAfter(char c) { return c == '\\' || c == '/'; }
 
-// One line of text (no line feed in it), broken.
-std::string brokenLine(const std::string& line, std::size_t width) {
+// One word (no blank in it), broken into pieces of at most width
+// characters, each after its last separator or else after width
+// characters.
+std::string brokenWord(const std::string& word, std::size_t width) {
     std::string result;
-    std::size_t start = 0;  // where the line being filled starts in line
-    while (true) {
-        // The byte past width characters from start, and the last break
-        // opportunity before it.
+    std::size_t start = 0;  // where the piece being filled starts
+    for (;;) {
         std::size_t at = start;
         std::size_t characters = 0;
-        std::size_t lastBreak = std::string::npos;  // the byte after the breaking character
-        while (at < line.size() && characters < width) {
-            const char c = line[at];
+        std::size_t lastBreak = 0;  // the byte after the last separator in the piece; 0: none
+        while (at < word.size() && characters < width) {
+            const char c = word[at];
             do {
                 ++at;
-            } while (at < line.size() && continuesCharacter(line[at]));
+            } while (at < word.size() && continuesCharacter(word[at]));
             ++characters;
             if (breaksAfter(c)) lastBreak = at;
         }
-        if (at >= line.size()) return result + line.substr(start);
-        // A blank just past the width breaks a line that is full.
-        if (isBlank(line[at])) lastBreak = at + 1;
-        const std::size_t end = lastBreak != std::string::npos ? lastBreak : at;
-        std::string piece = line.substr(start, end - start);
-        // A blank where the line breaks gives way to the break.
-        if (lastBreak != std::string::npos && isBlank(piece.back())) piece.pop_back();
-        result += piece + "\n";
+        if (at >= word.size()) return result + word.substr(start);
+        const std::size_t end = lastBreak != 0 ? lastBreak : at;
+        result += word.substr(start, end - start) + "\n";
         start = end;
     }
 }
@@ -43,14 +38,17 @@ std::string brokenLine(const std::string& line, std::size_t width) {
 
 std::string brokenIntoLines(const std::string& text, std::size_t width) {
     std::string result;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\n', start);
-        result += brokenLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start), width);
-        if (end == std::string::npos) return result;
-        result += '\n';
-        start = end + 1;
+    for (std::size_t at = 0; at < text.size();) {
+        if (isBlank(text[at])) {
+            result += text[at++];
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && !isBlank(text[end])) ++end;
+        result += brokenWord(text.substr(at, end - at), width);
+        at = end;
     }
+    return result;
 }
 
 }  // namespace sfx

@@ -10,11 +10,11 @@ namespace sfx {
 // 500 pixels of the dialog font, on the smallest screens too.
 inline constexpr std::size_t kMessageLineWidth = 60;
 
-// text with every line longer than width characters broken: after the last
-// blank or path separator ('\', '/') that leaves the line at most width
-// long (a blank is replaced by the break), else after width characters,
-// between two code points.  A message box breaks lines at blanks only: a
-// long path or entry name would otherwise make it wider than the screen.
+// text with every word (a run without blanks) longer than width characters
+// broken into lines: after the last path separator ('\', '/') that leaves
+// the line at most width long, else after width characters, between two
+// code points.  A message box breaks its lines at blanks itself, but only
+// there: a long path or entry name would make it wider than the screen.
 std::string brokenIntoLines(const std::string& text, std::size_t width = kMessageLineWidth);
 
 }  // namespace sfx

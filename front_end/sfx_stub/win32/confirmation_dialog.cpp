@@ -17,17 +17,7 @@ INT_PTR CALLBACK confirmationProcedure(HWND dialog, UINT message, WPARAM wParam,
         if (!look.text.empty()) sfx::win32::fitText(dialog, IDC_CONFIRMATION_TEXT, look.text, {IDOK, IDCANCEL});
         return TRUE;
     }
-    if (message != WM_COMMAND) return FALSE;
-    // Whole values: a click is the button's id with notification code 0.
-    if (wParam == IDOK) {
-        EndDialog(dialog, sfx::win32::kDialogAccepted);
-        return TRUE;
-    }
-    if (wParam == IDCANCEL) {
-        EndDialog(dialog, sfx::win32::kDialogCancelled);
-        return TRUE;
-    }
-    return FALSE;
+    return message == WM_COMMAND && sfx::win32::endOnOkOrCancel(dialog, wParam);
 }
 
 }  // namespace

@@ -67,20 +67,12 @@ INT_PTR CALLBACK destinationProcedure(HWND dialog, UINT message, WPARAM wParam, 
         return TRUE;
     }
     if (message != WM_COMMAND) return FALSE;
-    switch (wParam) {
-    case IDOK:
-        folder = sfx::win32::itemText(dialog, IDC_DESTINATION_EDIT);
-        EndDialog(dialog, sfx::win32::kDialogAccepted);
-        return TRUE;
-    case IDCANCEL:
-        EndDialog(dialog, sfx::win32::kDialogCancelled);
-        return TRUE;
-    case IDC_BROWSE:
+    if (wParam == IDC_BROWSE) {
         browse(dialog);
         return TRUE;
-    default:
-        return FALSE;
     }
+    if (wParam == IDOK) folder = sfx::win32::itemText(dialog, IDC_DESTINATION_EDIT);
+    return sfx::win32::endOnOkOrCancel(dialog, wParam);
 }
 
 }  // namespace

@@ -33,6 +33,15 @@ inline void askModal(const wchar_t* name, DLGPROC procedure, LPARAM parameter = 
         throw vellox5::exception::Evacuation("");
 }
 
+// Ends the dialog for a WM_COMMAND of OK (accepted) or Cancel (cancelled);
+// false for any other command.  Whole values: a click is the button's id
+// with notification code 0.
+inline bool endOnOkOrCancel(HWND dialog, WPARAM command) {
+    if (command != IDOK && command != IDCANCEL) return false;
+    EndDialog(dialog, command == IDOK ? kDialogAccepted : kDialogCancelled);
+    return true;
+}
+
 // What every window of the stub shows: the program's icon, at the sizes
 // the system shows a window's icons at, and the package's title as its
 // caption, unless title is empty.

@@ -31,16 +31,7 @@ INT_PTR CALLBACK licenceProcedure(HWND dialog, UINT message, WPARAM wParam, LPAR
         SendDlgItemMessageW(dialog, IDC_LICENCE_TEXT, EM_SETSEL, 0, 0);
         return FALSE;  // the focus is set
     }
-    if (message != WM_COMMAND) return FALSE;
-    if (wParam == IDOK) {
-        EndDialog(dialog, sfx::win32::kDialogAccepted);
-        return TRUE;
-    }
-    if (wParam == IDCANCEL) {
-        EndDialog(dialog, sfx::win32::kDialogCancelled);
-        return TRUE;
-    }
-    return FALSE;
+    return message == WM_COMMAND && sfx::win32::endOnOkOrCancel(dialog, wParam);
 }
 
 }  // namespace

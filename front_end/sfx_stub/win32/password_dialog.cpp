@@ -60,16 +60,8 @@ INT_PTR CALLBACK passwordProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
         return FALSE;  // the focus is set
     }
     if (message != WM_COMMAND) return FALSE;
-    if (wParam == IDOK) {
-        takePassword(dialog);
-        EndDialog(dialog, sfx::win32::kDialogAccepted);
-        return TRUE;
-    }
-    if (wParam == IDCANCEL) {
-        EndDialog(dialog, sfx::win32::kDialogCancelled);
-        return TRUE;
-    }
-    return FALSE;
+    if (wParam == IDOK) takePassword(dialog);
+    return sfx::win32::endOnOkOrCancel(dialog, wParam);
 }
 
 }  // namespace

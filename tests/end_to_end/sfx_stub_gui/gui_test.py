@@ -154,7 +154,7 @@ def wrong_password(tools):
         dialog = enter_password(desktop, process, "not the password")
         box = desktop.wait_for(lambda w: w.name == g.FAILURE_CAPTION and not w.matches(g.PASSWORD)
                                and w.id != dialog.id, "the message box", process)
-        text = desktop.read_text(box)
+        text = desktop.read_text(box, left=g.MESSAGE_TEXT_LEFT)
         expected = "format exception: bad password in format::zip::EncryptionHeader::read()."
         if text is None:
             print("tesseract is not installed: the message box text is not read")

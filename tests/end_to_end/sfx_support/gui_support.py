@@ -31,6 +31,10 @@ BROWSER_CAPTION = "Browse for Folder"
 # The X server's screen.
 SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
 
+# How far a message box's text stands from its left edge: its error icon
+# is left of that.
+MESSAGE_TEXT_LEFT = 48
+
 # Wine's frame around a dialog: border width and the caption's height.
 FRAME = 3
 CAPTION = 19
@@ -218,17 +222,18 @@ class Desktop:
         subprocess.run(args + [path], env=self.env, check=True, timeout=60)
         return path
 
-    def read_text(self, window):
-        """The text in a window, read by OCR from a screenshot scaled up;
-        None when tesseract is not installed."""
+    def read_text(self, window, left=0):
+        """The text in a window, read by OCR from a screenshot scaled up,
+        without the window's left pixels (a message box's icon, which OCR
+        reads as letters); None when tesseract is not installed."""
         if shutil.which("tesseract") is None:
             return None
         folder = tempfile.mkdtemp(prefix="sfx-ocr-")
         try:
             shot = self.screenshot(os.path.join(folder, "shot.png"), window)
             large = os.path.join(folder, "large.png")
-            subprocess.run(["convert", shot, "-scale", "400%", "-colorspace", "Gray", large], check=True,
-                           timeout=60)
+            subprocess.run(["convert", shot, "-crop", "%dx%d+%d+0" % (window.width - left, window.height, left),
+                            "+repage", "-scale", "400%", "-colorspace", "Gray", large], check=True, timeout=60)
             result = subprocess.run(["tesseract", large, "-", "--psm", "6"], stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, timeout=120)
             return result.stdout.decode(errors="replace")

@@ -35,16 +35,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BreakCase{"Short", "Bad data exception: CRC mismatch.", 60, "Bad data exception: CRC mismatch."},
         BreakCase{"ExactlyTheWidth", "abcdef", 6, "abcdef"},
-        BreakCase{"AtABlank", "one two three", 8, "one two\nthree"},
-        BreakCase{"BlankJustPastAFullLine", "abcd efgh", 4, "abcd\nefgh"},
+        // Blanks are the message box's to break at.
+        BreakCase{"WordsWithinTheWidth", "one two three", 5, "one two three"},
         BreakCase{"AfterASeparator", "C:\\out\\folder\\name.txt", 12, "C:\\out\\\nfolder\\\nname.txt"},
         BreakCase{"SlashesToo", "a/b/c/d/e", 4, "a/b/\nc/d/\ne"},
-        BreakCase{"NoBreakInsideTheWidth", "abcdefghij", 4, "abcd\nefgh\nij"},
+        BreakCase{"NoSeparatorInsideTheWidth", "abcdefghij", 4, "abcd\nefgh\nij"},
         BreakCase{"BetweenCharactersNotBytes", times(kCyrillic, 5), 2,
                   kCyrillic + kCyrillic + "\n" + kCyrillic + kCyrillic + "\n" + kCyrillic},
-        BreakCase{"LinesKeptAndEachBroken", "abcdef\nxy\nuvwxyz", 3, "abc\ndef\nxy\nuvw\nxyz"},
+        BreakCase{"EachWordOfEachLine", "abcdef\nxy uvwxyz", 3, "abc\ndef\nxy uvw\nxyz"},
         BreakCase{"EntryNameOf255", "entry " + std::string(255, 'n') + ", method 8", 60,
-                  "entry\n" + std::string(60, 'n') + "\n" + std::string(60, 'n') + "\n" + std::string(60, 'n') +
+                  "entry " + std::string(60, 'n') + "\n" + std::string(60, 'n') + "\n" + std::string(60, 'n') +
                       "\n" + std::string(60, 'n') + "\n" + std::string(15, 'n') + ", method 8"}),
     [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
