@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -219,12 +220,14 @@ TEST(PasswordLine, LongerThanTheLongestIsRefusedAtItsFirstExtraByte) {
     EXPECT_EQ(pipe.rest(), "ore\n");
 }
 
-// The secret as the test keeps it: each byte XORed with kMask, so that
-// the only plain copies in the process are the ones under test.
+// The secret as the test keeps it: each byte XORed with kMask when the
+// test is compiled, so that the only plain copies in the process are the
+// ones under test.
 constexpr unsigned char kMask = 0x5A;
-const std::vector<unsigned char> kMaskedSecret = [] {
-    std::vector<unsigned char> masked;
-    for (char c : std::string("stdin-line-secret-\x7F-q8Jw")) masked.push_back(static_cast<unsigned char>(c) ^ kMask);
+constexpr auto kMaskedSecret = [] {
+    constexpr char kPlain[] = "stdin-line-secret-\x7F-q8Jw";
+    std::array<unsigned char, sizeof kPlain - 1> masked{};
+    for (std::size_t i = 0; i < masked.size(); ++i) masked[i] = static_cast<unsigned char>(kPlain[i]) ^ kMask;
     return masked;
 }();
 
@@ -234,9 +237,15 @@ const std::vector<unsigned char> kMaskedSecret = [] {
 int copiesIn(const unsigned char* bytes, std::size_t size, std::size_t starts, std::uintptr_t address,
              const std::vector<unsigned char>* skip = nullptr) {
     const std::size_t length = kMaskedSecret.size();
+    const unsigned char first = kMaskedSecret[0] ^ kMask;
     int copies = 0;
     for (std::size_t i = 0; i < starts && i + length <= size; ++i) {
-        std::size_t j = 0;
+        // The C library's search for the first byte: the scan covers
+        // gigabytes under the sanitizers.
+        const void* found = std::memchr(bytes + i, first, std::min(starts, size - length + 1) - i);
+        if (found == nullptr) break;
+        i = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+        std::size_t j = 1;
         while (j < length && (bytes[i + j] ^ kMask) == kMaskedSecret[j]) ++j;
         if (j != length) continue;
         const auto* at = reinterpret_cast<const unsigned char*>(address + i);
@@ -269,6 +278,9 @@ int copiesInMemory() {
     // copy in it, and what it holds of itself is not counted.
     static std::vector<unsigned char> chunk(1 << 20);
     const std::size_t overlap = kMaskedSecret.size() - 1;
+    // A sanitizer's shadow memory, terabytes mapped and never written, is
+    // passed over: the copy planted on the heap shows that the heap is not.
+    constexpr std::uint64_t kLargestRegion = std::uint64_t{1} << 30;
     for (std::string line; std::getline(maps, line);) {
         std::istringstream fields(line);
         std::string range, permissions;
@@ -276,6 +288,7 @@ int copiesInMemory() {
         if (permissions.size() < 2 || permissions[0] != 'r' || permissions[1] != 'w') continue;
         const std::uint64_t start = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
         const std::uint64_t end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+        if (end - start > kLargestRegion) continue;
         const std::size_t step = chunk.size() - overlap;
         for (std::uint64_t at = start; at < end; at += step) {
             const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), end - at));

@@ -2,6 +2,7 @@
 xdotool."""
 
 import os
+import subprocess
 import sys
 import time
 import zipfile
@@ -382,7 +383,28 @@ def finish_message(tools):
     s.assert_same_tree(source, out)
 
 
+def usage_in_a_message_box(tools):
+    """/? for a program started without standard streams (as Explorer starts
+    it): the usage in a message box, exit 0."""
+    _, sfx = sample_sfx(tools)
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        # start runs the program as the shell does, without the streams.
+        process = subprocess.Popen([tools.emulator, "start", "/wait", "/unix", sfx, "/?"], cwd=out, env=desktop.env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        box = desktop.wait_for(lambda w: w.name == g.FAILURE_CAPTION, "the usage", process)
+        text = desktop.read_text(box, left=g.MESSAGE_TEXT_LEFT)
+        if text is not None:
+            assert g.normalised("Usage: tree.exe") in g.normalised(text), "it reads %r" % text
+        desktop.click(box.x + box.width // 2, box.y + 10)
+        desktop.key("Return")
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    assert os.listdir(out) == [], "something was written"
+
+
 CASES = {
+    "usage_in_a_message_box": usage_in_a_message_box,
     "licence_declined": licence_declined,
     "licence_accepted": licence_accepted,
     "title_and_text": title_and_text,
