@@ -56,12 +56,12 @@ private:
     std::string destination_;  // the folder handed to the unpacker
     bool quiet_;               // no progress window
     PasswordSource passwordSource_ = PasswordSource::dialog;
-    std::string title_;
-    RunLog* log_ = nullptr;
-    std::string programEntry_;
+    std::string title_;         // the package's, for the windows; empty: their own captions
+    RunLog* log_ = nullptr;     // borrowed; none when null
+    std::string programEntry_;  // the program's entry as named in the archive; empty: none
     std::string startedEntry_;  // the entry of the file being made, as named in the archive
     std::string startedPath_;   // and the path it is made at
     std::uint64_t filesMade_ = 0;
-    std::string programPath_;
+    std::string programPath_;   // where the program's entry was made; empty: it was not
     morva5::Unpacker unpacker_;
 };

@@ -62,11 +62,11 @@ private:
     }
 
     const CommandLine& line_;
-    const bool quiet_;  // no confirmation, destination or progress window
-    PackageSettings settings_;
-    std::string caption_ = kFailureCaption;
-    std::unique_ptr<RunLog> log_;
-    std::unique_ptr<TemporaryFolder> temporaryFolder_;
+    const bool quiet_;                                   // no confirmation, destination or progress window
+    PackageSettings settings_;                           // the package's, once read
+    std::string caption_ = kFailureCaption;              // of the failure's message box
+    std::unique_ptr<RunLog> log_;                        // the command line's log, or none
+    std::unique_ptr<TemporaryFolder> temporaryFolder_;   // temporary mode's folder, or none
     std::string failedEntry_;  // set when a failure came at an entry, for the message
 };
 
