@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+#include "file_system/platform.h"
+
 namespace morva5 {
 
 // The longest password the front ends take, in bytes: the dialog's, the
@@ -17,6 +19,18 @@ inline constexpr std::size_t kLongestPassword = 4095;
 // Refuses a longer one with a message that says so (cutting it would only
 // end in "bad password"): vellox5::exception::BadArgument.
 void checkPasswordLength(std::size_t bytes);
+
+class WipedString;
+
+// Reads one line from input (standard input, as a rule) as a password: its
+// bytes up to the first line feed or the end of the input, a carriage
+// return before the line feed dropped; an empty line is an empty password.
+// The bytes are read one system call at a time into a buffer of this
+// function that is wiped before it returns: no C library buffer, nor any
+// byte beyond the line, ever holds them.  A line longer than
+// kLongestPassword is refused as checkPasswordLength refuses it, as soon
+// as its length is known; a read that fails ends the line.
+WipedString readPasswordLine(io::platform::Handle input);
 
 class WipedString {
 public:

@@ -314,6 +314,10 @@ bool findDataResource(const char* name, const std::uint8_t*& data, std::uint32_t
 // it is.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
+// The program's standard input, for reading it without the C library's
+// buffer; kNoHandle when it has none (a Win32 program started without one).
+Handle standardInput();
+
 enum class TextStream { output, error };
 // Writes UTF-8 text to standard output or error: to a Win32 console as
 // UTF-16, so that every character shows, elsewhere (a pipe, a file, any

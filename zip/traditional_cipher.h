@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/wiped_string.h"
 #include "streams/crc32.h"
@@ -29,6 +30,11 @@ public:
     TraditionalCipher() = default;
     // The cipher keeps its own copy of the password, wiped on release.
     explicit TraditionalCipher(const morva5::WipedString& password) : password_(password) {}
+    TraditionalCipher(const TraditionalCipher&) = default;
+    TraditionalCipher& operator=(const TraditionalCipher&) = default;
+    // The keys tell the password's key state as well as the password does:
+    // they are zeroed when the cipher, which serves one entry, goes.
+    ~TraditionalCipher() override { forgetKeys(); }
 
     void setPassword(const morva5::WipedString& password) { password_ = password; }
     // Derives the keys from the password.
@@ -45,6 +51,11 @@ private:
         key0_ = Crc32::step(key0_, plain);
         key1_ = (key1_ + (key0_ & 0xFF)) * kKey1Multiplier + 1;
         key2_ = Crc32::step(key2_, static_cast<std::uint8_t>(key1_ >> 24));
+    }
+    // Zeros the keys through volatile stores, which the compiler may not
+    // drop as dead writes to an object about to end.
+    void forgetKeys() {
+        for (std::uint32_t* key : {&key0_, &key1_, &key2_}) *static_cast<volatile std::uint32_t*>(key) = 0;
     }
     // The next byte of the key stream.
     std::uint8_t streamByte() const {

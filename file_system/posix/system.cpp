@@ -121,6 +121,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+Handle standardInput() { return STDIN_FILENO; }
+
 bool writeText(TextStream stream, const std::string& text) {
     std::FILE* target = stream == TextStream::output ? stdout : stderr;
     return std::fwrite(text.data(), 1, text.size(), target) == text.size() && std::fflush(target) == 0;

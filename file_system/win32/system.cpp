@@ -120,6 +120,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return arguments;
 }
 
+Handle standardInput() { return win32::fromHandle(GetStdHandle(STD_INPUT_HANDLE)); }
+
 bool writeText(TextStream stream, const std::string& text) {
     HANDLE target = GetStdHandle(stream == TextStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (target == nullptr || target == INVALID_HANDLE_VALUE) return false;

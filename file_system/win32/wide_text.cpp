@@ -22,4 +22,12 @@ std::string fromWide(const wchar_t* text, std::size_t length) {
     return narrow;
 }
 
+std::optional<std::size_t> toAnsi(const wchar_t* text, std::size_t length, char* buffer, std::size_t size) {
+    if (length == 0) return 0;
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), buffer, static_cast<int>(size),
+                                          nullptr, nullptr);
+    if (bytes == 0) return std::nullopt;
+    return static_cast<std::size_t>(bytes);
+}
+
 }  // namespace io::platform::win32

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace io::platform::win32 {
@@ -15,6 +16,13 @@ std::wstring toWide(const std::string& text);
 // U+FFFD.
 std::string fromWide(const wchar_t* text, std::size_t length);
 inline std::string fromWide(const std::wstring& text) { return fromWide(text.data(), text.size()); }
+
+// UTF-16 to the ANSI code page, into the caller's buffer of size bytes,
+// for the password, which traditional Zip encryption keys on in that code
+// page: the bytes stored (no terminating zero), or nothing when they do not
+// fit.  Nothing but the buffer ever holds the converted text, so the
+// caller can wipe every copy.
+std::optional<std::size_t> toAnsi(const wchar_t* text, std::size_t length, char* buffer, std::size_t size);
 
 // The text one of the Win32 "fill this buffer" calls gives, as UTF-8.
 // fill(buffer, size) stores at most size units and returns the length

@@ -1,5 +1,6 @@
-"""make screenshots: the four dialogs and a failure message box, taken
-under Xvfb with Wine, as PNG files in docs/.
+"""make screenshots: the dialogs, the folder browser, the licence and finish
+windows and a failure message box, taken under Xvfb with Wine, as PNG
+files in docs/.
 
 Every shot shows a fixed state, so that a second run makes the same files:
 the progress window is caught as the second of two entries starts, frozen
@@ -25,6 +26,12 @@ import sfx_support as s  # noqa: E402
 # second one starts, and moves on only 10 MiB later.
 PROGRESS_FOLDER = "\u00dcn\u00efc\u00f8d\u00e9 Ordner"
 PROGRESS_ENTRIES = (("Erste Datei.bin", 400), ("Zweite Datei.bin", 600))
+
+
+# The packaged run's title and licence.
+TITLE = "Sample Tools Setup"
+LICENCE = "".join(["Sample Tools licence\n", "\n"] +
+                  ["%d. You may use, copy and change the sample tools as you like.\n" % i for i in range(1, 31)])
 
 
 class Arguments:
@@ -56,7 +63,8 @@ def frozen_at_second_entry(process):
     second = PROGRESS_ENTRIES[1][0].encode()
     created = False
     for line in process.stderr:
-        created = created or (b"CreateFileW" in line and second in line)
+        # The stub makes its files relative to their held folder.
+        created = created or (b"NtCreateFile" in line and second in line)
         if created and b":WriteFile " in line:
             process.send_signal(signal.SIGSTOP)
             return
@@ -79,6 +87,11 @@ def main():
                                    tools.path("locked.exe"))
         large = tools.make_sfx(progress_zip(tools.path("large.zip")), tools.path("large.exe"),
                                ["--no-confirmation", "--no-destination-dialog", "--destination", "S:\\"])
+        licence = tools.path("licence.txt")
+        with open(licence, "w", encoding="utf-8") as f:
+            f.write(LICENCE)
+        packaged = tools.make_sfx(s.zip_tree(source, tools.path("tools.zip")), tools.path("tools.exe"),
+                                  ["--title", TITLE, "--licence", tools.host_path(licence), "--finish-message"])
         with g.Desktop(tools) as desktop:
             process = desktop.start(encrypted, cwd=tools.folder("out1"))
             window = desktop.wait_dialog(g.CONFIRMATION, process)
@@ -109,7 +122,36 @@ def main():
                 process.kill()
                 process.wait(timeout=60)
                 desktop.stop_wine()
-        for name in ("confirmation", "destination", "password", "progress", "error"):
+
+            # A package with a title, a licence and the finish message,
+            # extracted into a folder of a Wine drive, which the browser
+            # starts at.
+            with s.WineDrive("s", tools.folder("out3"), desktop.prefix):
+                os.mkdir(os.path.join(tools.path("out3"), "Sample Tools"))
+                process = desktop.start(packaged, cwd=tools.folder("out3"))
+                window = desktop.wait_dialog((TITLE,) + g.CONFIRMATION[1:], process)
+                desktop.click_control(window, g.CONFIRMATION, g.OK_CONFIRMATION)
+                window = desktop.wait_dialog((TITLE,) + g.LICENCE[1:], process)
+                desktop.screenshot(os.path.join(docs, "licence.png"), window)
+                desktop.click_control(window, g.LICENCE, g.ACCEPT_LICENCE)
+                window = desktop.wait_dialog((TITLE,) + g.DESTINATION[1:], process)
+                desktop.type_into(window, g.DESTINATION, g.FOLDER_EDIT, "S:\\Sample Tools")
+                desktop.click_control(window, g.DESTINATION, g.BROWSE)
+                browser = desktop.wait_for(lambda w: w.name == TITLE and w.id != window.id, "the folder browser",
+                                           process)
+                desktop.screenshot(os.path.join(docs, "browser.png"), browser)
+                desktop.click(browser.x + browser.width // 3, browser.y + 10)
+                desktop.key("Escape")
+                desktop.click_control(window, g.DESTINATION, g.OK_DESTINATION)
+                width = 2 * g.FRAME + g.FINISH[1] * window.scale(g.DESTINATION[1])
+                finish = desktop.wait_for(lambda w: w.name == TITLE and abs(w.width - width) <= 3,
+                                          "the finish message", process)
+                desktop.screenshot(os.path.join(docs, "finish.png"), finish)
+                desktop.click(finish.x + finish.width // 2, finish.y + 10)
+                desktop.key("Return")
+                desktop.wait_exit(process)
+                desktop.stop_wine()
+        for name in ("confirmation", "destination", "password", "progress", "error", "licence", "browser", "finish"):
             print(os.path.join(docs, name + ".png"))
         return 0
     finally:

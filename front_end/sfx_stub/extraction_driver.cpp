@@ -1,10 +1,14 @@
 #include "front_end/sfx_stub/extraction_driver.h"
 
+#include "file_system/platform.h"
 #include "front_end/locator/marked_executable_parser.h"
+#include "front_end/sfx_stub/command_line.h"
 #include "front_end/sfx_stub/password_dialog.h"
 #include "front_end/sfx_stub/progress_window.h"
+#include "front_end/sfx_stub/run_log.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -17,6 +21,21 @@ bool onTotal(std::uint32_t total, void*) {
 // which is where a click on Cancel is noticed.
 bool onProgress(std::uint32_t done, void*) { return ProgressWindow::step(done); }
 
+// The components of an entry's name, '\' taken as '/' and the empty and
+// "." components left out, as extraction leaves them out.
+std::vector<std::string> componentsOf(const std::string& name) {
+    std::vector<std::string> components(1);
+    for (char c : name) {
+        if (c == '/' || c == '\\') {
+            components.emplace_back();
+        } else {
+            components.back() += c;
+        }
+    }
+    std::erase_if(components, [](const std::string& component) { return component.empty() || component == "."; });
+    return components;
+}
+
 }  // namespace
 
 // decodeStarting: hands over the destination and, for an archive with
@@ -26,10 +45,21 @@ bool ExtractionDriver::onDecodeStart(void* driver) {
     ExtractionDriver& self = *static_cast<ExtractionDriver*>(driver);
     self.unpacker_.setDestination(self.destination_);
     if (self.unpacker_.archive().encrypted) {
-        PasswordDialog::ask();
-        const char* password = PasswordDialog::password();
-        self.unpacker_.setPassword(morva5::WipedString(password, std::strlen(password)));
-        PasswordDialog::wipe();
+        switch (self.passwordSource_) {
+        case PasswordSource::dialog: {
+            PasswordDialog::ask(self.title_);
+            const char* password = PasswordDialog::password();
+            self.unpacker_.setPassword(morva5::WipedString(password, std::strlen(password)));
+            PasswordDialog::wipe();
+            break;
+        }
+        case PasswordSource::standardInput:
+            self.unpacker_.setPassword(morva5::readPasswordLine(io::platform::standardInput()));
+            break;
+        case PasswordSource::none:
+            throw vellox5::exception::BadArgument(std::string("a password is needed: ") + sfx::kPasswordSwitch +
+                                                  " reads it from standard input");
+        }
     }
     return !ProgressWindow::cancelled();
 }
@@ -37,7 +67,27 @@ bool ExtractionDriver::onDecodeStart(void* driver) {
 // fileStarting: shows the output path of the entry about to be written.
 bool ExtractionDriver::onFileStart(std::uint32_t, void* driver) {
     if (ProgressWindow::cancelled()) return false;
-    ProgressWindow::showName(static_cast<ExtractionDriver*>(driver)->unpacker_.file().name);
+    ExtractionDriver& self = *static_cast<ExtractionDriver*>(driver);
+    const morva5::FileInfo& file = self.unpacker_.file();
+    self.startedEntry_ = file.entryName;
+    self.startedPath_ = file.name;
+    ProgressWindow::showName(file.name);
+    return true;
+}
+
+// outputNameChanged: the file (or folder) got another name than the one
+// asked for; the one of a file counts from now on.
+bool ExtractionDriver::onNameChanged(const char* path, void* driver) {
+    static_cast<ExtractionDriver*>(driver)->startedPath_ = path;
+    return true;
+}
+
+bool ExtractionDriver::onFileFinished(void* driver) {
+    ExtractionDriver& self = *static_cast<ExtractionDriver*>(driver);
+    ++self.filesMade_;
+    if (self.log_ != nullptr) self.log_->line("made " + self.startedPath_);
+    if (!self.programEntry_.empty() && componentsOf(self.startedEntry_) == componentsOf(self.programEntry_))
+        self.programPath_ = self.startedPath_;
     return true;
 }
 
@@ -53,11 +103,13 @@ void ExtractionDriver::run() {
     events.progress.add(onProgress, this);
     events.decodeStarting.add(onDecodeStart, this);
     events.fileStarting.add(onFileStart, this);
+    events.outputNameChanged.add(onNameChanged, this);
+    events.fileFinished.add(onFileFinished, this);
 
     unpacker_.open(modulePath_);
     // open resets the start offset, so it is set afterwards.
     unpacker_.archive().startOffset = archiveStart;
-    if (!quiet_) ProgressWindow::create();
+    if (!quiet_) ProgressWindow::create(title_);
     try {
         unpacker_.decode();
     } catch (const un::exception&) {

@@ -1,13 +1,16 @@
 // The password question, asked once for an archive with encrypted entries.
 #pragma once
 
+#include <string>
+
 #include "engine/wiped_string.h"
 
 class PasswordDialog {
 public:
     // Without a password step the password stays as it was (empty).
     // Cancel throws vellox5::exception::Evacuation with an empty message.
-    static void ask();
+    // title replaces the caption unless empty.
+    static void ask(const std::string& title);
     static const char* password();
     // Overwrites the password buffer with zeros, once its text has been
     // handed on.

@@ -13,7 +13,8 @@ public:
     // Makes and shows the window and clears the cancel flag; without a
     // progress step there is no window (no error).  A window that cannot be
     // made throws vellox5::exception::Evacuation with an empty message.
-    static void create();
+    // title replaces the caption unless empty.
+    static void create(const std::string& title);
     // No effect when there is no window.
     static void destroy();
     // Sets up the bar for total expanded bytes.

@@ -16,8 +16,6 @@
 // (Ctrl-C, SIGTERM, SIGHUP, SIGPIPE) cancels: the file being written goes.
 // --info extracts nothing: it prints what the file is, where its archive
 // starts, its entries and every setting its stub carries.
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -127,28 +125,6 @@ bool parse(const std::vector<std::string>& arguments, Options& options, bool& he
         return false;
     }
     return true;
-}
-
-// One line of standard input without its line end.  The line has room
-// for the longest password from the start (one that grew would leave
-// copies in the blocks it let go of) and is wiped.
-morva5::WipedString readPasswordLine() {
-    std::string line;
-    line.reserve(morva5::kLongestPassword + 2);
-    bool tooLong = false;
-    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) {
-        if (line.size() <= morva5::kLongestPassword) {
-            line.push_back(static_cast<char>(c));
-        } else {
-            tooLong = true;
-        }
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t length = tooLong ? line.size() + 1 : line.size();
-    morva5::WipedString password(line);
-    std::fill(line.begin(), line.end(), '\0');
-    morva5::checkPasswordLength(length);
-    return password;
 }
 
 // Where the archive starts: behind the marker when the file carries one
@@ -303,7 +279,7 @@ int main(int argc, char** argv) {
     try {
         unpacker.setDestination(options.destination);
         unpacker.setJobs(options.jobs);
-        if (options.passwordFromStdin) unpacker.setPassword(readPasswordLine());
+        if (options.passwordFromStdin) unpacker.setPassword(morva5::readPasswordLine(io::platform::standardInput()));
         unpacker.events().fileStarting.add(goOnUnlessInterrupted, nullptr);
         unpacker.events().fileStarting.add(printStartingFile, &unpacker);
         unpacker.events().outputNameChanged.add(printChangedName, &unpacker);

@@ -2,6 +2,10 @@
 // cipher filters and the encryption header, read and written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 #include "engine/exceptions.h"
 #include "file_system/platform.h"
 #include "support/failure_text.h"
@@ -54,6 +58,24 @@ TEST(TraditionalCipher, DeciphersAnEntryOfAnotherTool) {
     cipher.decrypt(data.data(), static_cast<std::uint32_t>(data.size()));
     EXPECT_EQ(data[11], kCheckByte);
     EXPECT_EQ(std::string(data.begin() + 12, data.end()), kPlain);
+}
+
+// The keys that deciphered an entry go with the cipher: the storage it
+// leaves holds none of them.
+TEST(TraditionalCipher, ItsKeysAreZeroedWhenItGoes) {
+    alignas(TraditionalCipher) unsigned char storage[sizeof(TraditionalCipher)];
+    auto* cipher = new (storage) TraditionalCipher(morva5::WipedString(std::string("secret")));
+    cipher->reset();
+    Bytes data = kEnciphered;
+    cipher->decrypt(data.data(), static_cast<std::uint32_t>(data.size()));
+    const std::array<std::uint32_t, 3> keys = cipher->keys();
+    cipher->~TraditionalCipher();
+    for (std::uint32_t key : keys) {
+        unsigned char bytes[sizeof key];
+        std::memcpy(bytes, &key, sizeof key);
+        EXPECT_EQ(std::search(storage, storage + sizeof storage, bytes, bytes + sizeof bytes), storage + sizeof storage)
+            << std::hex << key;
+    }
 }
 
 TEST(TraditionalCipher, EncryptThenDecryptGivesThePlainBytesAndEqualKeys) {

@@ -79,6 +79,11 @@ std::optional<std::string> ask(const std::string& prompt, std::size_t maximum, b
     return line;
 }
 
+bool askYes(const std::string& question) {
+    const std::optional<std::string> answer = ask(question, 16);
+    return answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "Yes");
+}
+
 bool interrupted() { return io::platform::interrupted(); }
 
 }  // namespace sfx::console

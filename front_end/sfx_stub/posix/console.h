@@ -21,6 +21,11 @@ bool stepShown(Step step);
 std::optional<std::string> ask(const std::string& prompt, std::size_t maximum, bool echo = true,
                                bool* cut = nullptr);
 
+// Asks question and reads the answer: true for y or yes (either case of
+// the first letter), false for anything else, the end of the input and
+// Ctrl-C among it.
+bool askYes(const std::string& question);
+
 // Whether Ctrl-C, or a signal like it, came: the Cancel button.
 bool interrupted();
 

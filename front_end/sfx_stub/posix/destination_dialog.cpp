@@ -26,7 +26,7 @@ std::optional<std::string> withHomeFolder(const std::string& folder) {
 // empty line keeps it, the end of the input or Ctrl-C is Cancel.  Longer
 // answers than the longest path are cut there.  A ~ that cannot be
 // expanded is said so, and the question asked again.
-std::string DestinationDialog::ask(const std::string& initialFolder) {
+std::string DestinationDialog::ask(const std::string& initialFolder, const std::string&) {
     if (!sfx::console::stepShown(sfx::kDestinationStep)) return initialFolder;
     for (;;) {
         std::optional<std::string> answer =

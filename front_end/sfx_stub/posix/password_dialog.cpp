@@ -15,7 +15,7 @@ char passwordBuffer[PasswordDialog::kPasswordSize];
 
 // The console stand-in: read without echo; the end of the input or Ctrl-C
 // is Cancel.
-void PasswordDialog::ask() {
+void PasswordDialog::ask(const std::string&) {
     if (!sfx::console::stepShown(sfx::kPasswordStep)) return;
     bool cut = false;
     std::optional<std::string> answer =

@@ -44,7 +44,7 @@ void draw() {
 
 }  // namespace
 
-void ProgressWindow::create() {
+void ProgressWindow::create(const std::string&) {
     if (!sfx::console::stepShown(sfx::kProgressStep)) return;
     shown = true;
     drawing = isatty(STDERR_FILENO) != 0;

@@ -1,24 +1,28 @@
 #include "front_end/sfx_stub/confirmation_dialog.h"
 
 #include "front_end/sfx_stub/win32/dialog_templates.h"
+#include "front_end/sfx_stub/win32/resource_ids.h"
 
 namespace {
 
-INT_PTR CALLBACK confirmationProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_INITDIALOG) return TRUE;
-    if (message != WM_COMMAND) return FALSE;
-    // Whole values: a click is the button's id with notification code 0.
-    if (wParam == IDOK) {
-        EndDialog(dialog, sfx::win32::kDialogAccepted);
+struct Look {
+    const std::string& title;
+    const std::string& text;
+};
+
+INT_PTR CALLBACK confirmationProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const Look& look = *reinterpret_cast<const Look*>(lParam);
+        sfx::win32::dressWindow(dialog, look.title);
+        if (!look.text.empty()) sfx::win32::fitText(dialog, IDC_CONFIRMATION_TEXT, look.text, {IDOK, IDCANCEL});
         return TRUE;
     }
-    if (wParam == IDCANCEL) {
-        EndDialog(dialog, sfx::win32::kDialogCancelled);
-        return TRUE;
-    }
-    return FALSE;
+    return message == WM_COMMAND && sfx::win32::endOnOkOrCancel(dialog, wParam);
 }
 
 }  // namespace
 
-void ConfirmationDialog::ask() { sfx::win32::askModal(L"CONFIRMATION", confirmationProcedure); }
+void ConfirmationDialog::ask(const std::string& title, const std::string& text) {
+    const Look look{title, text};
+    sfx::win32::askModal(L"CONFIRMATION", confirmationProcedure, reinterpret_cast<LPARAM>(&look));
+}

@@ -1,10 +1,12 @@
 // The stub's own dialog templates (a template that is missing skips its
-// step) and the text of their controls, UTF-8 on this side of the Win32
-// text boundary.
+// step), what every window of the stub shows (the program's icon, the
+// package's title) and the text of their controls, UTF-8 on this side of
+// the Win32 text boundary.
 #pragma once
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "engine/exceptions.h"
@@ -22,13 +24,34 @@ inline bool hasDialogTemplate(const wchar_t* name) {
 inline constexpr INT_PTR kDialogCancelled = 0;
 inline constexpr INT_PTR kDialogAccepted = 1;
 
-// Runs the modal dialog of the template name, when the stub carries it.
-// Cancel abandons the run; a dialog that cannot be shown (-1) lets it go on.
-inline void askModal(const wchar_t* name, DLGPROC procedure) {
+// Runs the modal dialog of the template name, when the stub carries it;
+// its procedure finds parameter in WM_INITDIALOG's lParam.  Cancel abandons
+// the run; a dialog that cannot be shown (-1) lets it go on.
+inline void askModal(const wchar_t* name, DLGPROC procedure, LPARAM parameter = 0) {
     if (!hasDialogTemplate(name)) return;
-    if (DialogBoxParamW(ownModule(), name, nullptr, procedure, 0) == kDialogCancelled)
+    if (DialogBoxParamW(ownModule(), name, nullptr, procedure, parameter) == kDialogCancelled)
         throw vellox5::exception::Evacuation("");
 }
+
+// Ends the dialog for a WM_COMMAND of OK (accepted) or Cancel (cancelled);
+// false for any other command.  Whole values: a click is the button's id
+// with notification code 0.
+inline bool endOnOkOrCancel(HWND dialog, WPARAM command) {
+    if (command != IDOK && command != IDCANCEL) return false;
+    EndDialog(dialog, command == IDOK ? kDialogAccepted : kDialogCancelled);
+    return true;
+}
+
+// What every window of the stub shows: the program's icon, at the sizes
+// the system shows a window's icons at, and the package's title as its
+// caption, unless title is empty.
+void dressWindow(HWND window, const std::string& title);
+
+// Sets the text of the static control id, broken into lines that stay on
+// the screen, and makes the control as tall as the text needs (within the
+// screen's work area): the dialog grows by as much, the controls below
+// move down, and the dialog is centred again.
+void fitText(HWND dialog, int id, const std::string& text, std::initializer_list<int> below);
 
 // The whole text of a control, however long.
 inline std::string itemText(HWND dialog, int id) {

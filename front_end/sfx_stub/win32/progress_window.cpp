@@ -14,17 +14,16 @@ namespace {
 HWND window = nullptr;       // the modeless progress dialog, or none
 HWND bar = nullptr;          // the progress bar over IDC_PROGRESS_BAR_PLACE, or none
 std::uint32_t divisor = 1;   // expanded bytes per bar position (1 until the total is known)
-bool cancelFlag = false;
+bool cancelFlag = false;     // set by Cancel (or closing the window); never cleared after create
 // Milliseconds between two looks at the window's messages, and when the
 // last one was.
 constexpr ULONGLONG kPumpInterval = 25;
-ULONGLONG lastPump = 0;     // set by Cancel (or closing the window); never cleared after create
+ULONGLONG lastPump = 0;
 
-INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+// lParam: the package's title (empty: the template's caption).
+INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        HICON icon = LoadIconW(sfx::win32::ownModule(), L"Icon");
-        SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-        SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        sfx::win32::dressWindow(dialog, *reinterpret_cast<const std::string*>(lParam));
         return TRUE;
     }
     // The window stays until the driver destroys it after the extraction.
@@ -71,10 +70,11 @@ void registerProgressBarClass() {
 
 }  // namespace
 
-void ProgressWindow::create() {
+void ProgressWindow::create(const std::string& title) {
     if (!sfx::win32::hasDialogTemplate(L"PROGRESS")) return;
     registerProgressBarClass();
-    window = CreateDialogParamW(sfx::win32::ownModule(), L"PROGRESS", nullptr, progressProcedure, 0);
+    window = CreateDialogParamW(sfx::win32::ownModule(), L"PROGRESS", nullptr, progressProcedure,
+                                reinterpret_cast<LPARAM>(&title));
     if (window == nullptr) throw vellox5::exception::Evacuation("");
     ShowWindow(window, SW_SHOW);
     cancelFlag = false;

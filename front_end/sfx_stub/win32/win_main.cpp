@@ -17,7 +17,9 @@ void __verbose_terminate_handler() { std::abort(); }
 }
 
 // Of the four arguments only the command-line text after the program name
-// is used, in its wide form (the stub is linked with -municode).
+// is used, in its wide form (the stub is linked with -municode): an ANSI
+// form could turn lookalikes such as a full-width "－ｑ" into "-q".
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
-    return sfx::runSelfExtractor(io::platform::win32::fromWide(commandLine, std::wcslen(commandLine)).c_str());
+    return sfx::runSelfExtractor(
+        sfx::parseWindowsCommandLine(io::platform::win32::fromWide(commandLine, std::wcslen(commandLine))));
 }

@@ -204,9 +204,57 @@ def empty_root(tools):
             "%s: exit code %d: %s" % (row, result.returncode, result.stderr.decode(errors="replace"))
         s.assert_same_tree(source, out)
         assert sorted(os.listdir(root)) == ["out", "tree.run"], "%s: %s" % (row, os.listdir(root))
+LICENCE = "1. You may use this software.\n2. It comes without warranty.\n"
+
+
+def licence_sfx(tools, options=()):
+    licence = tools.path("licence.txt")
+    with open(licence, "w", encoding="utf-8") as f:
+        f.write(LICENCE)
+    return sample_sfx(tools, options=["--licence", licence, "--no-destination-dialog"] + list(options))
+
+
+def licence(answer):
+    """The licence printed whole, then a y/N question: yes extracts,
+    anything else writes nothing (exit 1)."""
+    def case(tools):
+        source, sfx = licence_sfx(tools)
+        out = tools.folder("out")
+        terminal = Terminal(sfx, [], out)
+        terminal.expect("[y/N] ")
+        terminal.send("y\n")
+        shown = terminal.expect("Do you accept the licence? [y/N] ")
+        assert LICENCE.replace("\n", "\r\n").encode() in shown, "the licence was not shown: %r" % shown
+        terminal.send(answer + "\n")
+        code = terminal.wait()
+        if answer == "y":
+            assert code == s.EXIT_DONE, "exit code %d: %r" % (code, terminal.output)
+            s.assert_same_tree(source, out)
+        else:
+            assert code == s.EXIT_CANCELLED, "exit code %d" % code
+            assert os.listdir(out) == [], "something was written"
+    return case
+
+
+def text_and_finish_message(tools):
+    """The package's question in place of the stub's; at the end, how many
+    files went where."""
+    source, sfx = sample_sfx(tools, options=["--text", "Install the sample tools?", "--finish-message",
+                                             "--no-destination-dialog"])
+    out = tools.folder("out")
+    files = sum(1 for data in s.tree_listing(source).values() if data is not None)
+    terminal = Terminal(sfx, [], out)
+    terminal.expect("Install the sample tools? [y/N] ")
+    terminal.send("y\n")
+    code = terminal.wait()
+    assert code == s.EXIT_DONE, "exit code %d: %r" % (code, terminal.output)
+    assert ("%d files extracted to %s\r\n" % (files, out)).encode() in terminal.output, terminal.output[-300:]
 
 
 CASES = {
+    "licence_declined": licence("n"),
+    "licence_accepted": licence("y"),
+    "text_and_finish_message": text_and_finish_message,
     "quiet": quiet_tree,
     "interactive": interactive,
     "declined": declined,

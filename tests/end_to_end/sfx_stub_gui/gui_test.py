@@ -2,7 +2,9 @@
 xdotool."""
 
 import os
+import subprocess
 import sys
+import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
@@ -153,7 +155,7 @@ def wrong_password(tools):
         dialog = enter_password(desktop, process, "not the password")
         box = desktop.wait_for(lambda w: w.name == g.FAILURE_CAPTION and not w.matches(g.PASSWORD)
                                and w.id != dialog.id, "the message box", process)
-        text = desktop.read_text(box)
+        text = desktop.read_text(box, left=g.MESSAGE_TEXT_LEFT)
         expected = "format exception: bad password in format::zip::EncryptionHeader::read()."
         if text is None:
             print("tesseract is not installed: the message box text is not read")
@@ -245,7 +247,170 @@ def no_dialogs(tools):
     s.assert_same_tree(source, out)
 
 
+def windows_while_running(desktop, process, timeout=120):
+    """Every visible window seen until the process ends."""
+    seen = {}
+    deadline = time.time() + timeout
+    while process.poll() is None:
+        if time.time() > deadline:
+            process.kill()
+            raise AssertionError("the program did not end; windows: %s" % desktop.windows())
+        for window in desktop.windows():
+            seen[window.id] = window
+        time.sleep(0.05)
+    return list(seen.values())
+
+
+def silent_shows_no_window(tools):
+    """/S with a damaged archive and with encrypted entries (no /P=-): no
+    window at all, not even the common controls library loaded; the
+    failure is in the log."""
+    source = s.sample_tree(tools.folder("source"))
+    good = s.zip_tree(source, tools.path("good.zip"))
+    damaged = tools.make_sfx(s.damage_entry(good, "data/stored.bin", tools.path("bad.zip")), tools.path("bad.exe"))
+    encrypted = tools.make_sfx(s.zip_tree(source, tools.path("locked.zip"), password=PASSWORD),
+                               tools.path("locked.exe"))
+    expected = {damaged: "failure: Bad data exception: CRC mismatch in zip reader; data is invalid.",
+                encrypted: "failure: Bad argument exception: a password is needed: /P=- reads it from standard input."}
+    with g.Desktop(tools) as desktop:
+        for sfx, failure in expected.items():
+            out, log = tools.folder("out-" + os.path.basename(sfx)), tools.path(os.path.basename(sfx) + ".log")
+            trace_file = tools.path(os.path.basename(sfx) + ".trace")
+            process = desktop.start(sfx, ["/S", "/LOG=" + tools.host_path(log)], cwd=out, trace="+loaddll",
+                                    trace_file=trace_file)
+            seen = windows_while_running(desktop, process)
+            with open(trace_file, "rb") as f:
+                trace = f.read().decode(errors="replace")
+            assert process.returncode == s.EXIT_FAILURE_SHOWN, "exit code %d" % process.returncode
+            assert not seen, "windows appeared: %s" % seen
+            assert "comctl32" not in trace.lower(), "the common controls library was loaded"
+            with open(log, encoding="utf-8") as f:
+                lines = f.read().splitlines()
+            assert failure in lines and lines[-1] == "exit code 2", "log: %r" % lines
+
+
+def long_name_in_a_message_box(tools):
+    """A failure at an entry of a 255-character name: the message box stays
+    on the screen, its text broken into lines."""
+    name = "n" * 251 + ".txt"
+    archive = tools.path("long.zip")
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr(name, b"the long name's data\n" * 50, compress_type=zipfile.ZIP_STORED)
+    sfx = tools.make_sfx(s.damage_entry(archive, name, tools.path("damaged.zip")), tools.path("long.exe"))
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, ["-q"], cwd=out)
+        box = desktop.wait_for(lambda w: w.name == g.FAILURE_CAPTION, "the message box", process)
+        assert box.x >= 0 and box.x + box.width <= g.SCREEN_WIDTH, "the box reaches past the screen: %s" % box
+        desktop.click(box.x + box.width // 2, box.y + box.height // 2 - 10)
+        desktop.key("Return")
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_FAILURE_SHOWN, "exit code %d" % code
+
+
+def licence_sfx(tools, options=()):
+    licence = tools.path("licence.txt")
+    with open(licence, "w", encoding="utf-8") as f:
+        f.write("".join("%d. You may use this software as you like.\n" % i for i in range(1, 60)))
+    return sample_sfx(tools, options=["--licence", tools.host_path(licence)] + list(options))
+
+
+def licence_declined(tools):
+    _, sfx = licence_sfx(tools)
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        confirm(desktop, process)
+        window = desktop.wait_dialog(g.LICENCE, process)
+        desktop.click_control(window, g.LICENCE, g.DECLINE_LICENCE)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_CANCELLED, "exit code %d" % code
+    assert os.listdir(out) == [], "something was written"
+
+
+def licence_accepted(tools):
+    source, sfx = licence_sfx(tools, ["--no-destination-dialog"])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        confirm(desktop, process)
+        window = desktop.wait_dialog(g.LICENCE, process)
+        desktop.click_control(window, g.LICENCE, g.ACCEPT_LICENCE)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    s.assert_same_tree(source, out)
+
+
+def title_and_text(tools):
+    """The package's title is every window's caption; its text is the
+    confirmation's question, the dialog grown to hold it."""
+    text = " ".join(["Install the sample tools into the folder of your choice?"] * 3)
+    _, sfx = sample_sfx(tools, options=["--title", "Sample Tools Setup", "--text", text])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        first = desktop.wait_for(lambda w: w.name == "Sample Tools Setup", "the confirmation", process)
+        plain_height = 2 * g.FRAME + g.CAPTION + g.CONFIRMATION[2] * first.scale(g.CONFIRMATION[1])
+        assert first.height > plain_height + 6, "the confirmation did not grow: %s" % first
+        desktop.key("Return")
+        second = desktop.wait_for(lambda w: w.name == "Sample Tools Setup" and w.id != first.id,
+                                  "the destination dialog", process)
+        desktop.click_control(second, g.DESTINATION, g.CANCEL_DESTINATION)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_CANCELLED, "exit code %d" % code
+
+
+def finish_message(tools):
+    source, sfx = sample_sfx(tools, options=["--finish-message", "--no-destination-dialog"])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        first = desktop.wait_dialog(g.CONFIRMATION, process)
+        desktop.click_control(first, g.CONFIRMATION, g.OK_CONFIRMATION)
+        # Told apart by its width (it grows as tall as its text needs).
+        width = 2 * g.FRAME + g.FINISH[1] * first.scale(g.CONFIRMATION[1])
+        window = desktop.wait_for(lambda w: w.name == g.FINISH[0] and abs(w.width - width) <= 3,
+                                  "the finish message", process)
+        # OCR reads the words well, digits less so: the count is checked on
+        # the Linux stub's console, which says it with the same code.
+        text = desktop.read_text(window)
+        if text is not None:
+            assert g.normalised("files extracted to") in g.normalised(text), "it reads %r" % text
+        desktop.click(window.x + window.width // 2, window.y + 10)
+        desktop.key("Return")
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    s.assert_same_tree(source, out)
+
+
+def usage_in_a_message_box(tools):
+    """/? for a program started without standard streams (as Explorer starts
+    it): the usage in a message box, exit 0."""
+    _, sfx = sample_sfx(tools)
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        # start runs the program as the shell does, without the streams.
+        process = subprocess.Popen([tools.emulator, "start", "/wait", "/unix", sfx, "/?"], cwd=out, env=desktop.env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        box = desktop.wait_for(lambda w: w.name == g.FAILURE_CAPTION, "the usage", process)
+        text = desktop.read_text(box, left=g.MESSAGE_TEXT_LEFT)
+        if text is not None:
+            assert g.normalised("Usage: tree.exe") in g.normalised(text), "it reads %r" % text
+        desktop.click(box.x + box.width // 2, box.y + 10)
+        desktop.key("Return")
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    assert os.listdir(out) == [], "something was written"
+
+
 CASES = {
+    "usage_in_a_message_box": usage_in_a_message_box,
+    "licence_declined": licence_declined,
+    "licence_accepted": licence_accepted,
+    "title_and_text": title_and_text,
+    "finish_message": finish_message,
+    "silent_shows_no_window": silent_shows_no_window,
+    "long_name_in_a_message_box": long_name_in_a_message_box,
     "no_dialogs": no_dialogs,
     "confirmation_cancel": cancel_in_confirmation,
     "destination_cancel": cancel_in_destination,

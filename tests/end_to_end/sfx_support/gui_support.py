@@ -23,8 +23,17 @@ CONFIRMATION = ("Self-Extracting archive", 287, 41)
 DESTINATION = ("Self-Extracting archive", 287, 55)
 PROGRESS = ("Self-Extracting archive", 287, 50)
 PASSWORD = ("Self-extracting archive", 307, 58)
+LICENCE = ("Self-Extracting archive", 307, 200)
+FINISH = ("Self-Extracting archive", 307, 41)
 FAILURE_CAPTION = "Self-extracting archive"
 BROWSER_CAPTION = "Browse for Folder"
+
+# The X server's screen.
+SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
+
+# How far a message box's text stands from its left edge: its error icon
+# is left of that.
+MESSAGE_TEXT_LEFT = 48
 
 # Wine's frame around a dialog: border width and the caption's height.
 FRAME = 3
@@ -71,7 +80,7 @@ class Desktop:
         self.prefix = s.wine_prefix() + "-gui"
         self.shots = 0
         read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT),
                                         "-nolisten", "tcp"], pass_fds=(write,), stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
@@ -114,14 +123,26 @@ class Desktop:
 
     # ------------------------------------------------------------ programs
 
-    def start(self, program, args=(), cwd=None, trace=None):
+    def start(self, program, args=(), cwd=None, trace=None, trace_file=None):
         """Starts a Windows program on this display.  With trace (a Wine
         debug channel such as "+file") the channel's lines come on the
-        process's stderr, a pipe."""
+        process's stderr, a pipe, or into the file trace_file (a pipe that
+        Wine's background processes inherit, when this program starts them,
+        ends only with them)."""
         command = [self.tools.emulator, self.tools.host_path(program)] + list(args)
         env = dict(self.env, WINEDEBUG=trace) if trace else self.env
-        return subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE if trace else subprocess.DEVNULL)
+        if not trace:
+            stderr = subprocess.DEVNULL
+        elif trace_file:
+            stderr = open(trace_file, "wb")
+        else:
+            stderr = subprocess.PIPE
+        try:
+            return subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=stderr)
+        finally:
+            if trace_file:
+                stderr.close()
 
     def xdotool(self, *args, timeout=30):
         result = subprocess.run(["xdotool"] + list(args), env=self.env, stdin=subprocess.DEVNULL,
@@ -201,17 +222,18 @@ class Desktop:
         subprocess.run(args + [path], env=self.env, check=True, timeout=60)
         return path
 
-    def read_text(self, window):
-        """The text in a window, read by OCR from a screenshot scaled up;
-        None when tesseract is not installed."""
+    def read_text(self, window, left=0):
+        """The text in a window, read by OCR from a screenshot scaled up,
+        without the window's left pixels (a message box's icon, which OCR
+        reads as letters); None when tesseract is not installed."""
         if shutil.which("tesseract") is None:
             return None
         folder = tempfile.mkdtemp(prefix="sfx-ocr-")
         try:
             shot = self.screenshot(os.path.join(folder, "shot.png"), window)
             large = os.path.join(folder, "large.png")
-            subprocess.run(["convert", shot, "-scale", "400%", "-colorspace", "Gray", large], check=True,
-                           timeout=60)
+            subprocess.run(["convert", shot, "-crop", "%dx%d+%d+0" % (window.width - left, window.height, left),
+                            "+repage", "-scale", "400%", "-colorspace", "Gray", large], check=True, timeout=60)
             result = subprocess.run(["tesseract", large, "-", "--psm", "6"], stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, timeout=120)
             return result.stdout.decode(errors="replace")
@@ -236,3 +258,5 @@ OK_PASSWORD = (250, 35, 50, 14)
 CANCEL_PASSWORD = (190, 35, 50, 14)
 PASSWORD_EDIT = (5, 15, 295, 12)
 CANCEL_PROGRESS = (230, 30, 50, 14)
+ACCEPT_LICENCE = (195, 180, 50, 14)
+DECLINE_LICENCE = (250, 180, 50, 14)

@@ -116,14 +116,15 @@ class Tools:
     def command(self, program, args):
         return ([self.emulator] if self.emulator else []) + [program] + list(args)
 
-    def run(self, program, args, cwd=None, timeout=300, env=None):
-        """Runs a program headless (no DISPLAY: message boxes return at once)."""
+    def run(self, program, args, cwd=None, timeout=300, env=None, input=None):
+        """Runs a program headless (no DISPLAY: message boxes return at once),
+        input (bytes) on its standard input, else an empty one."""
         environment = self.environment(os.environ if env is None else env)
         if env is None:
             environment.pop("DISPLAY", None)
         return subprocess.run(self.command(program, args), cwd=cwd or self.scratch, env=environment,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=timeout)
+                              input=input, stdin=subprocess.DEVNULL if input is None else None,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
 
     def mksfx_run(self, archive, output, options=(), stub=None):
         """Runs mksfx (under the emulator for the Windows build)."""
@@ -138,9 +139,9 @@ class Tools:
             os.chmod(output, 0o755)
         return output
 
-    def run_sfx(self, sfx, args=("-q",), cwd=None, timeout=300):
+    def run_sfx(self, sfx, args=("-q",), cwd=None, timeout=300, input=None):
         program = self.host_path(sfx) if self.windows else sfx
-        return self.run(program, args, cwd=cwd, timeout=timeout)
+        return self.run(program, args, cwd=cwd, timeout=timeout, input=input)
 
 
 # ---------------------------------------------------------------- trees

@@ -1,5 +1,3 @@
-#include "front_end/sfx_stub/self_extractor.h"
-
 #include "front_end/sfx_stub/progress_window.h"
 
 #include <gtest/gtest.h>
@@ -7,31 +5,6 @@
 #include <string>
 
 namespace {
-
-struct CommandLineCase {
-    const char* name;
-    const char* text;
-    bool quiet;
-};
-
-void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
-
-class QuietCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
-
-TEST_P(QuietCommandLine, OnlyExactlyDashQIsQuiet) {
-    EXPECT_EQ(sfx::isQuietCommandLine(GetParam().text), GetParam().quiet);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, QuietCommandLine,
-                         ::testing::Values(CommandLineCase{"DashQ", "-q", true},
-                                           CommandLineCase{"UpperCase", "-Q", false},
-                                           CommandLineCase{"Slash", "/q", false},
-                                           CommandLineCase{"TrailingBlank", "-q ", false},
-                                           CommandLineCase{"LeadingBlank", " -q", false},
-                                           CommandLineCase{"FurtherArgument", "-q x", false},
-                                           CommandLineCase{"Empty", "", false},
-                                           CommandLineCase{"None", nullptr, false}),
-                         [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
 
 struct DivisorCase {
     const char* name;
@@ -68,7 +41,7 @@ TEST(ProgressWithoutWindow, StepsAnswerTrue) {
 // The console bar (a real window on Windows) takes a step that comes before
 // the total as a step of its smallest divisor.
 TEST(ProgressWindow, AStepBeforeTheTotalIsDrawnSafely) {
-    ProgressWindow::create();
+    ProgressWindow::create("");
     EXPECT_TRUE(ProgressWindow::step(500));
     ProgressWindow::start(1000);
     EXPECT_TRUE(ProgressWindow::step(500));
