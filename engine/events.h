@@ -31,11 +31,10 @@ struct Events {
     // current FileInfo holds its output path, which a listener may change.
     // False skips the entry.
     Hook<std::uint32_t> fileStarting;
-    // 7, notification: a file entry has been written, stamped and closed,
-    // or, decoded whole and checked, handed with its file to the thread
-    // that does so.  Should that thread fail to write it (a full disk),
-    // the failure is raised as that entry's when the reader learns of it,
-    // after the events of the entries it has started since.
+    // 7, notification: a file entry has been written, stamped and closed
+    // (under an overwrite policy: put in the place of the file it replaced,
+    // or not written, the file there being as new; FileInfo::existing says
+    // which).
     Hook<> fileFinished;
     // 8, query: writing a file failed and the file has been closed; true
     // deletes the partial file.

@@ -8,6 +8,14 @@
 
 namespace morva5 {
 
+// What an extracted file did to a file of its name that existed before
+// (the overwrite policy's doing).
+enum class ExistingFile {
+    none,      // there was none: the file was made
+    replaced,  // it was replaced
+    kept,      // it was newer or as new: it stays, the entry was not written
+};
+
 struct FileInfo {
     void reset() {
         name.clear();
@@ -17,6 +25,7 @@ struct FileInfo {
         method.reset();
         methodName.clear();
         entryName.clear();
+        existing = ExistingFile::none;
     }
 
     // While scanning: the entry's name as stored ("/" separates folders).
@@ -35,6 +44,9 @@ struct FileInfo {
     std::string entryName;
     Property<std::uint32_t> method;
     std::string methodName;
+    // At fileFinished: what became of a file of the output path that
+    // existed before.
+    ExistingFile existing = ExistingFile::none;
 
     // The line a front end adds to a failure's message to say where it
     // came, "entry docs/a.txt, method 12 (bzip2)"; empty when the reader was

@@ -6,6 +6,7 @@
 #include "engine/safe_component.h"
 #include "engine/unpacker.h"
 #include "file_system/file.h"
+#include "file_system/file_time.h"
 #include "file_system/path.h"
 #include "file_system/platform.h"
 #include "file_system/utf8.h"
@@ -40,6 +41,8 @@ namespace morva5 {
 namespace {
 
 constexpr int kVariants = io::Path::kNumberedVariants;
+// The end of a replacement's temporary name.
+constexpr const char* kTemporarySuffix = ".sfx-new";
 // Room that a variant suffix "_999" needs.
 constexpr std::size_t kVariantRoom = 4;
 
@@ -127,7 +130,10 @@ std::string FormatReader::topLevelPath(const std::string& top) {
     const auto known = topLevelNames_.find(top);
     if (known != topLevelNames_.end()) return known->second;
     std::string chosen = top;
-    if (io::Path::isFolder(top)) io::Path::makeUnique(chosen, kVariants);
+    // Under a policy that overwrites, a folder is merged instead.
+    if (unpacker_->overwrite() == OverwritePolicy::never && io::Path::isFolder(top)) {
+        io::Path::makeUnique(chosen, kVariants);
+    }
     topLevelNames_.emplace(top, chosen);
     return chosen;
 }
@@ -165,7 +171,9 @@ bool FormatReader::componentsBelowDestination(const std::string& path, std::vect
 }
 
 OutputFolders& FormatReader::folders() {
-    if (!folders_) folders_ = std::make_unique<OutputFolders>(destination_);
+    if (!folders_) {
+        folders_ = std::make_unique<OutputFolders>(destination_, unpacker_->overwrite() != OverwritePolicy::never);
+    }
     return *folders_;
 }
 
@@ -190,9 +198,14 @@ void FormatReader::refuseOverLongPath(const std::string& path) {
 
 // Format notes: a name that is taken is found by the exclusive creation
 // itself, which never empties nor follows anything: the next numbered
-// variant is tried until one is free.
-void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint32_t attempts,
-                                    std::optional<std::uint32_t> mode) {
+// variant is tried until one is free.  Under a policy that overwrites, a
+// file (or a link) of the name is replaced instead, through a new file
+// beside it that takes its place only when complete; a folder of the name
+// is never replaced by a file.  DOS times, which some entries alone carry,
+// are exact to 2 seconds: only a newer entry beyond that counts as newer.
+ExistingFile FormatReader::createOutputFile(io::File& file, std::string& name, std::uint32_t attempts,
+                                            std::optional<std::uint32_t> mode, std::optional<std::uint64_t> modified) {
+    constexpr std::uint64_t kTimeSlack = 2 * io::kFileTimeTicksPerSecond;
     if (attempts == 0) {
         throw vellox5::exception::Output("cannot create an output file in morva5::FormatReader::createOutputFile()");
     }
@@ -200,7 +213,7 @@ void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint
     std::vector<std::string> components;
     if (!componentsBelowDestination(name, components)) {
         createOutputFileByName(file, name, attempts, madeSafe, mode);
-        return;
+        return ExistingFile::none;
     }
     refuseOverLongPath(name);
     const std::string wanted = components.back();
@@ -208,6 +221,7 @@ void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint
     bool renamed = madeSafe;
     const io::platform::Handle folder = folders().folder(components, renamed);
     components.push_back(wanted);
+    const OverwritePolicy policy = unpacker_->overwrite();
     for (int number = 0;; ++number) {
         if (number > kVariants) {
             throw io::Exception("io::Path::makeUnique() cannot resolve name conflict for " + pathOf(destination_, components));
@@ -218,8 +232,40 @@ void FormatReader::createOutputFile(io::File& file, std::string& name, std::uint
         if (file.createIn(folder, components.back(), path, mode.value_or(0666)) == io::platform::Creation::made) {
             name = path;
             if (renamed || number != 0) unpacker_->events().outputNameChanged.notify(name.c_str());
-            return;
+            return ExistingFile::none;
         }
+        std::uint64_t existingTime = 0;
+        if (number != 0 || policy == OverwritePolicy::never ||
+            io::platform::kindIn(folder, wanted, existingTime) == io::platform::NodeKind::folder) {
+            continue;
+        }
+        name = path;
+        if (renamed) unpacker_->events().outputNameChanged.notify(name.c_str());
+        if (policy == OverwritePolicy::newer && (!modified || *modified <= existingTime + kTimeSlack))
+            return ExistingFile::kept;
+        createReplacement(file, folder, path, mode);
+        return ExistingFile::replaced;
+    }
+}
+
+// Format notes: the new file's temporary name is one of its own, made
+// exclusively in the same held folder, so that the rename that puts it in
+// place is one step on one volume.
+void FormatReader::createReplacement(io::File& file, io::platform::Handle folder, const std::string& path,
+                                     std::optional<std::uint32_t> mode) {
+    for (int number = 0;; ++number) {
+        if (number > kVariants) {
+            throw io::Exception("io::Path::makeUnique() cannot resolve name conflict for " + path);
+        }
+        const std::string temporary = "~" + std::to_string(++temporaries_) + kTemporarySuffix;
+        if (file.createIn(folder, temporary, path, mode.value_or(0666)) == io::platform::Creation::made) return;
+    }
+}
+
+void FormatReader::replaceOutputFile(io::File& file, const std::string& name) {
+    const std::string component = name.substr(name.rfind(kSeparator) + 1);
+    if (file.renameIn(file.heldFolder(), component, name, true) != io::platform::Creation::made) {
+        throw vellox5::exception::Output("cannot replace " + name + ": a folder of its name is in the way");
     }
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/file_info.h"
 #include "engine/output_folders.h"
 #include "file_system/name_order.h"
 
@@ -68,9 +69,18 @@ public:
     // mode: the archive's permission bits for the file, which it gets less
     // the process's creation mask, if any.  A path below the destination
     // longer than the system reaches (io::platform::kLongestOutputPath)
-    // fails, and nothing of it is made.
-    void createOutputFile(io::File& file, std::string& name, std::uint32_t attempts,
-                          std::optional<std::uint32_t> mode = std::nullopt);
+    // fails, and nothing of it is made.  Under the unpacker's overwrite
+    // policy a file of the name may be replaced instead: file is then made
+    // under a temporary name beside it, to take its place with
+    // replaceOutputFile once complete (the result says replaced), or, for
+    // newer with a file as new as the entry (its time modified), nothing is
+    // made (kept).
+    ExistingFile createOutputFile(io::File& file, std::string& name, std::uint32_t attempts,
+                                  std::optional<std::uint32_t> mode = std::nullopt,
+                                  std::optional<std::uint64_t> modified = std::nullopt);
+    // Puts file, made to replace the file name (and closed), in its place,
+    // in one step; the old file stays when that fails.
+    void replaceOutputFile(io::File& file, const std::string& name);
     // Creates the folder name with every missing folder above it, or opens
     // it when this pass made it already (a folder entry after its files, or
     // twice); a numbered variant when it is taken by anything else.  name
@@ -116,6 +126,9 @@ private:
     // Raises the failure of a path below the destination longer than the
     // system reaches, when path is one.
     static void refuseOverLongPath(const std::string& path);
+    // Makes file under a fresh temporary name in folder, to replace path.
+    void createReplacement(io::File& file, io::platform::Handle folder, const std::string& path,
+                           std::optional<std::uint32_t> mode);
 
     Unpacker* unpacker_;  // the unpacker that made this reader; not owned
     // The destination folder of this pass, absolute and ending in a
@@ -131,6 +144,8 @@ private:
     // Folders and the permissions they get when the pass ends, in the order
     // they were made (parents first).
     std::vector<std::pair<std::string, std::uint32_t>> folderPermissions_;
+    // The replacements' temporary names made so far in this pass.
+    std::uint64_t temporaries_ = 0;
     // The held output folders of this pass, made when the first output is.
     std::unique_ptr<OutputFolders> folders_;
 };

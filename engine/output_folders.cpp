@@ -24,7 +24,7 @@ std::string withoutFinalSeparator(const std::string& path) {
 
 }  // namespace
 
-OutputFolders::OutputFolders(const std::string& destination) : destination_(destination) {
+OutputFolders::OutputFolders(const std::string& destination, bool merge) : destination_(destination), merge_(merge) {
     // Opened as given: its final separator may be a root's (C:\, /).
     root_ = io::platform::openFolder(destination);
     if (root_ == io::platform::kNoHandle) {
@@ -109,6 +109,16 @@ io::platform::Handle OutputFolders::makeOrOpen(io::platform::Handle parent, cons
             name = candidate;
             return made;
         case io::platform::Creation::exists:
+            // Merged, where that is wanted and the name is a folder; opened
+            // without following a link, so that a link is never merged.
+            if (merge_ && number == 1) {
+                const io::platform::Handle opened = io::platform::openFolderIn(parent, candidate);
+                if (opened != io::platform::kNoHandle) {
+                    made_.insert(joined(parentPath, candidate));
+                    name = candidate;
+                    return opened;
+                }
+            }
             break;
         case io::platform::Creation::failed:
             cannotMake(parentPath, candidate);

@@ -8,7 +8,9 @@
 // entry, a folder entry after its files too, and where names ignore case
 // (Windows) whatever the case the entry spells it in.  A name that is taken
 // by anything this extraction did not make is a conflict: the folder gets
-// the first free numbered variant, and so every later entry below it.  At
+// the first free numbered variant, and so every later entry below it; but
+// where folders are merged (the replace and newer overwrite policies), an
+// existing folder, never a link, is taken as the run's own.  At
 // most kHeld folders are held; one let go is opened again by a walk from
 // the destination, link by link refused.  Relative paths ("a/b") are
 // compared as the file system compares names (io::NameOrder).
@@ -32,7 +34,9 @@ public:
 
     // Opens the destination (the user's: followed through links).  Raises
     // vellox5::exception::Output when it cannot be opened.
-    explicit OutputFolders(const std::string& destination);
+    // merge: a folder that exists already (and is no link) is taken as it
+    // is, as if this run had made it, instead of a numbered variant.
+    OutputFolders(const std::string& destination, bool merge);
     ~OutputFolders();
     OutputFolders(const OutputFolders&) = delete;
     OutputFolders& operator=(const OutputFolders&) = delete;
@@ -70,7 +74,8 @@ private:
     std::list<std::string> recent_;  // held paths, most recently used first
     // Relative path as asked -> the numbered variant made instead.
     std::map<std::string, std::string, io::NameOrder> variants_;
-    std::set<std::string, io::NameOrder> made_;  // relative folder paths this run made
+    std::set<std::string, io::NameOrder> made_;  // relative folder paths this run made (or merged)
+    const bool merge_;                            // folders that exist are merged
 };
 
 }  // namespace morva5

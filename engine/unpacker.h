@@ -32,6 +32,13 @@ class FileInput;
 
 namespace morva5 {
 
+// What extraction does with a name that exists already.
+enum class OverwritePolicy {
+    never,    // nothing is overwritten: a taken name gets a numbered variant
+    replace,  // files are replaced once the new one is complete, folders merged
+    newer,    // as replace, but only where the entry is more than 2 s newer; else the file stays
+};
+
 class Unpacker {
 public:
     // Makes the reader for a Zip archive; see engine/zip_reader_factory.h.
@@ -73,6 +80,9 @@ public:
     const WipedString& password() const { return password_; }
     void setPassword(const WipedString& password) { password_ = password; }
 
+    OverwritePolicy overwrite() const { return overwrite_; }
+    void setOverwrite(OverwritePolicy policy) { overwrite_ = policy; }
+
     // How many threads may decode at once: 1 decodes on the extracting
     // thread alone; 0 (the default) means one for every processor, up to
     // four.
@@ -109,6 +119,7 @@ private:
     FolderInfo folder_;
     std::uint32_t nextArchiveOffset_ = 0;
     unsigned jobs_ = 0;
+    OverwritePolicy overwrite_ = OverwritePolicy::never;
     std::unique_ptr<FormatReader> reader_;              // made by the last scan
     std::unique_ptr<io::random::File> archiveFile_;     // the open archive
     std::unique_ptr<stream::FileInput> archiveInput_;   // reads archiveFile_; does not own it

@@ -73,6 +73,7 @@ public:
     bool isOpen() const { return handle_ != platform::kNoHandle; }
     // Whether the file was made in a held folder, and is deleted through it.
     bool madeInHeldFolder() const { return folder_ != platform::kNoHandle; }
+    platform::Handle heldFolder() const { return folder_; }
     // The held folder to delete the file through from now on: the one it
     // was made in, held again after the first hold was let go.
     void setHeldFolder(platform::Handle folder) { folder_ = folder; }

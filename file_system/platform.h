@@ -143,6 +143,15 @@ enum class Creation {
     failed,  // refused for another reason
 };
 
+// What a name inside a held folder stands for, looked at without following
+// a link.
+enum class NodeKind {
+    missing,  // nothing has the name
+    file,     // a plain file
+    folder,   // a folder
+    other,    // a link, a device, or what cannot be looked at
+};
+
 class OutputCalls {
 public:
     virtual ~OutputCalls() = default;
@@ -162,6 +171,8 @@ public:
     // Deletes the file name inside folder (Win32: through a handle opened
     // relative to the folder, with the file's delete disposition).
     virtual bool deleteFileIn(Handle folder, const std::string& name) = 0;
+    // What name inside folder is; for a file also its modification time.
+    virtual NodeKind kindIn(Handle folder, const std::string& name, std::uint64_t& modified) = 0;
     // Moves the closed file from inside fromFolder to the name to inside
     // toFolder (folders of one volume), never through a link.  Without
     // replace, a taken name is left as it is (exists); with it, a file there
@@ -200,6 +211,9 @@ inline Creation createFileIn(Handle folder, const std::string& name, std::uint32
     return outputCalls().createFileIn(folder, name, mode, file);
 }
 inline bool deleteFileIn(Handle folder, const std::string& name) { return outputCalls().deleteFileIn(folder, name); }
+inline NodeKind kindIn(Handle folder, const std::string& name, std::uint64_t& modified) {
+    return outputCalls().kindIn(folder, name, modified);
+}
 inline Creation renameFileIn(Handle fromFolder, const std::string& from, Handle toFolder, const std::string& to,
                              bool replace) {
     return outputCalls().renameFileIn(fromFolder, from, toFolder, to, replace);

@@ -89,16 +89,24 @@ void ExtractionPipeline::extractFile(std::size_t index, const PlannedEntry& entr
     }
     io::File file;
     std::string path = unpacker_.file().name;
-    output_.createOutputFile(file, path, kCreateAttempts, entry.permissions);
-    try {
-        fill(index, entry, data.get(), file);
-        // Through the open file: by name it could reach another file now.
-        if (entry.modified) file.setModificationFileTime(*entry.modified);
-        file.close();
-    } catch (...) {
-        abandonFile(file, std::current_exception());
+    const ExistingFile existing = output_.createOutputFile(file, path, kCreateAttempts, entry.permissions, entry.modified);
+    unpacker_.file().existing = existing;
+    if (existing == ExistingFile::kept) {
+        if (lookahead_) lookahead_->finish(index);
+        expandedSoFar_ = saturatingSum(expandedSoFar_, entry.size);
+        if (!askProgress(unpacker_, expandedSoFar_)) cancel();
+    } else {
+        try {
+            fill(index, entry, data.get(), file);
+            // Through the open file: by name it could reach another file now.
+            if (entry.modified) file.setModificationFileTime(*entry.modified);
+            file.close();
+            if (existing == ExistingFile::replaced) output_.replaceOutputFile(file, path);
+        } catch (...) {
+            abandonFile(file, existing == ExistingFile::replaced, std::current_exception());
+        }
+        expandedSoFar_ = saturatingSum(expandedSoFar_, entry.size);
     }
-    expandedSoFar_ = saturatingSum(expandedSoFar_, entry.size);
     unpacker_.events().fileFinished.notify();
     unpacker_.file().reset();
 }
@@ -163,12 +171,14 @@ void ExtractionPipeline::writeBlock(io::File& file, const Block& block) {
     }
 }
 
-void ExtractionPipeline::abandonFile(io::File& file, std::exception_ptr failure) {
+// Format notes: a file that was to replace another is always deleted: the
+// old one stays as it was, with nothing beside it.
+void ExtractionPipeline::abandonFile(io::File& file, bool replacing, std::exception_ptr failure) {
     try {
         file.close();
     } catch (const un::exception&) {
     }
-    if (unpacker_.events().removePartialOutput.ask()) file.unlink(false);
+    if (replacing || unpacker_.events().removePartialOutput.ask()) file.unlink(false);
     std::rethrow_exception(failure);
 }
 

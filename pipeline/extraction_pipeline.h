@@ -84,8 +84,9 @@ private:
     // cancel throws.
     void writeBlock(io::File& file, const Block& block);
     // After a failure of the entry's file: closed, and deleted when the
-    // listeners say so; then failure is raised.
-    [[noreturn]] void abandonFile(io::File& file, std::exception_ptr failure);
+    // listeners say so (always when it was to replace a file); then failure
+    // is raised.
+    [[noreturn]] void abandonFile(io::File& file, bool replacing, std::exception_ptr failure);
 
     Unpacker& unpacker_;
     FormatReader& output_;

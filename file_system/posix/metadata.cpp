@@ -14,6 +14,12 @@
 
 namespace io::platform {
 
+std::uint64_t posix::toFileTime(const struct timespec& time) {
+    const std::int64_t seconds = time.tv_sec + static_cast<std::int64_t>(kSecondsFrom1601To1970);
+    if (seconds < 0) return 0;
+    return static_cast<std::uint64_t>(seconds) * kFileTimeTicksPerSecond + static_cast<std::uint64_t>(time.tv_nsec) / 100;
+}
+
 struct timespec posix::toTimespec(std::uint64_t time) {
     constexpr auto kTicks = static_cast<std::int64_t>(kFileTimeTicksPerSecond);
     // Whole seconds since 1601 fit in 64 signed bits for every file time.

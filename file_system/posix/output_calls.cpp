@@ -72,6 +72,16 @@ public:
         return ::unlinkat(descriptor(folder), name.c_str(), 0) == 0;
     }
 
+    NodeKind kindIn(Handle folder, const std::string& name, std::uint64_t& modified) override {
+        struct stat status;
+        if (::fstatat(descriptor(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? NodeKind::missing : NodeKind::other;
+        if (S_ISDIR(status.st_mode)) return NodeKind::folder;
+        if (!S_ISREG(status.st_mode)) return NodeKind::other;
+        modified = posix::toFileTime(status.st_mtim);
+        return NodeKind::file;
+    }
+
     // Format notes: renameat2 with RENAME_NOREPLACE takes a free name only,
     // in one step; a file system that cannot do that (EINVAL) gets a hard
     // link, which also fails on any taken name, and the old name unlinked.
@@ -82,6 +92,14 @@ public:
         const int source = descriptor(fromFolder), target = descriptor(toFolder);
         int result;
         if (replace) {
+            // A read-only file is not replaced, as on Windows: its owner
+            // meant it to stay as it is.
+            struct stat status;
+            if (::fstatat(target, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+                (status.st_mode & S_IWUSR) == 0) {
+                errno = EACCES;
+                return Creation::failed;
+            }
             result = ::renameat(source, from.c_str(), target, to.c_str());
         } else {
             result = ::renameat2(source, from.c_str(), target, to.c_str(), RENAME_NOREPLACE);

@@ -24,6 +24,8 @@ namespace {
 
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035);  // STATUS_OBJECT_NAME_COLLISION
 constexpr NTSTATUS kIsAFolder = static_cast<NTSTATUS>(0xC00000BA);      // STATUS_FILE_IS_A_DIRECTORY
+constexpr NTSTATUS kNotFound = static_cast<NTSTATUS>(0xC0000034);       // STATUS_OBJECT_NAME_NOT_FOUND
+constexpr NTSTATUS kPathNotFound = static_cast<NTSTATUS>(0xC000003A);   // STATUS_OBJECT_PATH_NOT_FOUND
 constexpr ULONG kShareButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr ACCESS_MASK kFolderAccess =
@@ -60,6 +62,20 @@ NTSTATUS createRelative(HANDLE root, const std::string& name, ACCESS_MASK access
 Creation creationOf(NTSTATUS status) {
     if (NT_SUCCESS(status)) return Creation::made;
     return status == kNameCollision || status == kIsAFolder ? Creation::exists : Creation::failed;
+}
+
+// Whether name inside folder is a file with the read-only attribute.
+bool readOnlyIn(Handle folder, const std::string& name) {
+    HANDLE node = nullptr;
+    if (!NT_SUCCESS(createRelative(toHandle(folder), name, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, FILE_OPEN,
+                                   FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, node))) {
+        return false;
+    }
+    FILE_BASIC_INFO information;
+    const bool read = GetFileInformationByHandleEx(node, FileBasicInfo, &information, sizeof information) != 0;
+    CloseHandle(node);
+    return read && (information.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+           (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 class SystemCalls : public OutputCalls {
@@ -125,6 +141,22 @@ public:
         return deleted;
     }
 
+    NodeKind kindIn(Handle folder, const std::string& name, std::uint64_t& modified) override {
+        HANDLE node = nullptr;
+        const NTSTATUS opened = createRelative(toHandle(folder), name, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
+                                               FILE_OPEN, FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, node);
+        if (!NT_SUCCESS(opened)) {
+            return opened == kNotFound || opened == kPathNotFound ? NodeKind::missing : NodeKind::other;
+        }
+        BY_HANDLE_FILE_INFORMATION information;
+        const bool read = GetFileInformationByHandle(node, &information) != 0;
+        CloseHandle(node);
+        if (!read || (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NodeKind::other;
+        if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NodeKind::folder;
+        modified = win32::fromFileTime(information.ftLastWriteTime);
+        return NodeKind::file;
+    }
+
     // Format notes: the file is opened relative to its folder for DELETE
     // access alone and renamed through that handle with the native call,
     // whose new name is relative to the target's held folder (the Win32
@@ -134,6 +166,12 @@ public:
     // read-only one is refused (access denied) and stays.
     Creation renameFileIn(Handle fromFolder, const std::string& from, Handle toFolder, const std::string& to,
                           bool replace) override {
+        // Windows refuses to replace a read-only file; Wine does not: it is
+        // refused here too, as the system would.
+        if (replace && readOnlyIn(toFolder, to)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return Creation::failed;
+        }
         HANDLE file = nullptr;
         if (!NT_SUCCESS(createRelative(toHandle(fromFolder), from, DELETE | SYNCHRONIZE, kShareAll, FILE_OPEN,
                                        kFileOptions, file))) {

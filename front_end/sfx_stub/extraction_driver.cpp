@@ -82,10 +82,31 @@ bool ExtractionDriver::onNameChanged(const char* path, void* driver) {
     return true;
 }
 
+void ExtractionDriver::setOverwrite(sfx::OverwritePolicy policy) {
+    switch (policy) {
+    case sfx::OverwritePolicy::never:
+        unpacker_.setOverwrite(morva5::OverwritePolicy::never);
+        break;
+    case sfx::OverwritePolicy::replace:
+        unpacker_.setOverwrite(morva5::OverwritePolicy::replace);
+        break;
+    case sfx::OverwritePolicy::newer:
+        unpacker_.setOverwrite(morva5::OverwritePolicy::newer);
+        break;
+    }
+}
+
+// fileFinished: a file made, replaced, or kept as it was (newer).
 bool ExtractionDriver::onFileFinished(void* driver) {
     ExtractionDriver& self = *static_cast<ExtractionDriver*>(driver);
-    ++self.filesMade_;
-    if (self.log_ != nullptr) self.log_->line("made " + self.startedPath_);
+    const morva5::ExistingFile existing = self.unpacker_.file().existing;
+    if (existing != morva5::ExistingFile::kept) ++self.filesMade_;
+    if (self.log_ != nullptr) {
+        const char* what = existing == morva5::ExistingFile::replaced ? "replaced "
+                           : existing == morva5::ExistingFile::kept   ? "skipped "
+                                                                      : "made ";
+        self.log_->line(what + self.startedPath_);
+    }
     if (!self.programEntry_.empty() && componentsOf(self.startedEntry_) == componentsOf(self.programEntry_))
         self.programPath_ = self.startedPath_;
     return true;

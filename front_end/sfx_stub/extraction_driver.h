@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/unpacker.h"
+#include "front_end/sfx_stub/settings_record.h"
 
 class RunLog;
 
@@ -30,6 +31,9 @@ public:
     void setTitle(std::string title) { title_ = std::move(title); }
     // The log that hears of each file made; none when null.
     void setLog(RunLog* log) { log_ = log; }
+    // What becomes of files and folders that exist already (the package's
+    // setting).
+    void setOverwrite(sfx::OverwritePolicy policy);
     // The entry (its name in the archive) whose output path programPath()
     // tells after the run.
     void setProgramEntry(std::string name) { programEntry_ = std::move(name); }

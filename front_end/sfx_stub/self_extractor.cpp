@@ -115,6 +115,7 @@ int Run::extractAndRun() {
     driver.setTitle(settings_.title);
     driver.setLog(log_.get());
     driver.setProgramEntry(command.program);
+    driver.setOverwrite(settings_.overwrite);
     using Source = ExtractionDriver::PasswordSource;
     driver.setPasswordSource(line_.passwordFromInput ? Source::standardInput
                              : line_.silent          ? Source::none

@@ -3,7 +3,9 @@
 // overwriting anything.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <cstdio>
@@ -624,5 +626,106 @@ INSTANTIATE_TEST_SUITE_P(Cases, EscapingEntries,
                                          // cannot stand in a name there.
                                          ".?./@", "..?/@", "?../@", ".\x01./@", "a/..*/..|/@",
                                          "..:/@", ":../@", "a/..</..:/@", "..\x1F/@"));
+
+// ------------------------------------------------- overwrite policies
+
+// Extraction into a destination that holds an earlier tree: never gives
+// numbered variants; replace puts every file in its old one's place once
+// written, merging folders; newer replaces only older files.  A folder is
+// never replaced by a file.
+class Overwrite : public OutputCreation {
+protected:
+    // Creates and completes a file entry as the pipeline does; what became
+    // of the file there, and the path.
+    std::pair<morva5::ExistingFile, std::string> extractOver(const std::string& entry,
+                                                            std::optional<std::uint64_t> modified = {}) {
+        std::string path = reader.resolveOutputName(entry);
+        io::File file;
+        const morva5::ExistingFile existing = reader.createOutputFile(file, path, 256, std::nullopt, modified);
+        if (existing != morva5::ExistingFile::kept) {
+            file.write("new", 3);
+            file.close();
+            if (existing == morva5::ExistingFile::replaced) reader.replaceOutputFile(file, path);
+        }
+        return {existing, path};
+    }
+    void begin(morva5::OverwritePolicy policy) {
+        unpacker.setOverwrite(policy);
+        reader.beginOutput();
+    }
+};
+
+TEST_F(Overwrite, ReplaceTakesFilesAndMergesFolders) {
+    io::Path::createFolder(under("pkg"));
+    folder.writeFile(under("pkg|tool.exe"), "old");
+    folder.writeFile(under("config.ini"), "old");
+    begin(morva5::OverwritePolicy::replace);
+    EXPECT_EQ(extractOver("pkg/tool.exe"), std::make_pair(morva5::ExistingFile::replaced, under("pkg|tool.exe")));
+    EXPECT_EQ(extractOver("config.ini"), std::make_pair(morva5::ExistingFile::replaced, under("config.ini")));
+    EXPECT_EQ(extractOver("pkg/new.txt"), std::make_pair(morva5::ExistingFile::none, under("pkg|new.txt")));
+    EXPECT_EQ(folder.readFile(under("pkg|tool.exe")), "new");
+    EXPECT_EQ(folder.readFile(under("config.ini")), "new");
+    // Nothing else: no variant, no temporary file left.
+    EXPECT_FALSE(io::Path::exists(under("pkg_1")));
+    EXPECT_EQ(journal.names, std::vector<std::string>{});
+}
+
+TEST_F(Overwrite, AFolderIsNeverReplacedByAFile) {
+    io::Path::createFolder(under("data"));
+    folder.writeFile(under("data|inside.txt"), "kept");
+    begin(morva5::OverwritePolicy::replace);
+    EXPECT_EQ(extractOver("data"), std::make_pair(morva5::ExistingFile::none, under("data_1")));
+    EXPECT_EQ(folder.readFile(under("data|inside.txt")), "kept");
+}
+
+TEST_F(Overwrite, NewerReplacesOnlyOlderFiles) {
+    folder.writeFile(under("old.txt"), "old");
+    folder.writeFile(under("same.txt"), "old");
+    std::uint64_t now = 0;
+    ASSERT_EQ(io::platform::fileTime(under("old.txt"), io::platform::TimeKind::modification, now),
+              io::platform::TimeQuery::done);
+    const std::uint64_t second = 10000000;
+    begin(morva5::OverwritePolicy::newer);
+    EXPECT_EQ(extractOver("old.txt", now + 3 * second).first, morva5::ExistingFile::replaced);
+    EXPECT_EQ(extractOver("same.txt", now + second).first, morva5::ExistingFile::kept);
+    EXPECT_EQ(extractOver("fresh.txt", now).first, morva5::ExistingFile::none);
+    EXPECT_EQ(folder.readFile(under("old.txt")), "new");
+    EXPECT_EQ(folder.readFile(under("same.txt")), "old");
+}
+
+// A read-only file stays as it is, and the entry fails naming it; what was
+// written for it goes.
+TEST_F(Overwrite, AReadOnlyFileIsNotReplaced) {
+    folder.writeFile(under("locked.txt"), "old");
+    // Read-only by the platform's own means: the attribute, the mode.
+    io::platform::setAttributes(under("locked.txt"), io::platform::kReadOnly);
+    io::platform::setPermissions(under("locked.txt"), 0444);
+    begin(morva5::OverwritePolicy::replace);
+    std::string path = reader.resolveOutputName("locked.txt");
+    io::File file;
+    ASSERT_EQ(reader.createOutputFile(file, path, 256), morva5::ExistingFile::replaced);
+    file.close();
+    EXPECT_EQ(failureOf([&] { reader.replaceOutputFile(file, path); }),
+              "I/O: io::File::rename() cannot rename to " + under("locked.txt"));
+    file.unlink(false);
+    EXPECT_EQ(folder.readFile(under("locked.txt")), "old");
+    io::platform::setAttributes(under("locked.txt"), io::platform::kNormal);
+    io::platform::setPermissions(under("locked.txt"), 0644);
+}
+
+#ifndef _WIN32
+// A link in a file's place is replaced, never written through.
+TEST_F(Overwrite, ALinkIsReplacedNotFollowed) {
+    folder.writeFile(under("target.txt"), "outside");
+    ASSERT_EQ(::symlink(under("target.txt").c_str(), under("link.txt").c_str()), 0);
+    begin(morva5::OverwritePolicy::replace);
+    EXPECT_EQ(extractOver("link.txt").first, morva5::ExistingFile::replaced);
+    EXPECT_EQ(folder.readFile(under("target.txt")), "outside");
+    EXPECT_EQ(folder.readFile(under("link.txt")), "new");
+    struct stat status {};
+    ASSERT_EQ(::lstat(under("link.txt").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+}
+#endif
 
 }  // namespace

@@ -54,6 +54,9 @@ public:
         return system().createFileIn(folder, name, mode, file);
     }
     bool deleteFileIn(Handle folder, const std::string& name) override { return system().deleteFileIn(folder, name); }
+    io::platform::NodeKind kindIn(Handle folder, const std::string& name, std::uint64_t& modified) override {
+        return system().kindIn(folder, name, modified);
+    }
     Creation renameFileIn(Handle fromFolder, const std::string& from, Handle toFolder, const std::string& to,
                           bool replace) override {
         if (fails(Fault::rename)) return Creation::failed;

@@ -74,6 +74,14 @@ public:
         nodes_.erase(node);
         return true;
     }
+    io::platform::NodeKind kindIn(Handle folder, const std::string& name, std::uint64_t&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto inside = open_.find(folder);
+        if (inside == open_.end()) return io::platform::NodeKind::other;
+        const auto node = nodes_.find(inside->second + "/" + name);
+        if (node == nodes_.end()) return io::platform::NodeKind::missing;
+        return node->second.folder ? io::platform::NodeKind::folder : io::platform::NodeKind::file;
+    }
     Creation renameFileIn(Handle fromFolder, const std::string& from, Handle toFolder, const std::string& to,
                           bool replace) override {
         std::lock_guard<std::mutex> lock(mutex_);

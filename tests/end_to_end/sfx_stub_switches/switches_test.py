@@ -391,7 +391,96 @@ def licence_in_a_silent_run(tools):
     s.assert_same_tree(source, out)
 
 
+def updated_tree(tools, policy, damaged=None):
+    """The sample tree extracted, then a package with the overwrite policy
+    of an updated tree (every file's bytes changed, one file older than the
+    one there) extracted over it, with its log."""
+    source = s.sample_tree(tools.folder("source"))
+    first = tools.make_sfx(s.zip_tree(source, tools.path("first.zip")), tools.path("first.run"))
+    out = tools.folder("out")
+    assert tools.run_sfx(first, ["-q"], cwd=out).returncode == s.EXIT_DONE
+    later = time.time() + 3600
+    for folder, _, files in os.walk(source):
+        for name in files:
+            with open(os.path.join(folder, name), "ab") as f:
+                f.write(b" (updated)")
+            os.utime(os.path.join(folder, name), (later, later))
+    # readme.txt is older in the update than the one extracted.
+    os.utime(os.path.join(source, "readme.txt"), (1000000000, 1000000000))
+    archive = s.zip_tree(source, tools.path("update.zip"))
+    if damaged:
+        archive = s.damage_entry(archive, damaged, tools.path("damaged.zip"))
+    update = tools.make_sfx(archive, tools.path("update.run"), ["--overwrite", policy])
+    log = tools.path("run.log")
+    result = tools.run_sfx(update, ["-q"] + Switches(tools).log(log), cwd=out)
+    return source, out, result, log_lines(log)
+
+
+def no_temporary_in(folder):
+    left = [name for _, _, files in os.walk(folder) for name in files if name.endswith(".sfx-new")]
+    assert left == [], "temporary files left: %s" % left
+
+
+def overwrite_replace(tools):
+    """Run over an earlier tree, every file is replaced in its place and
+    every folder merged: no numbered variant, nothing left beside."""
+    source, out, result, lines = updated_tree(tools, "replace")
+    assert result.returncode == s.EXIT_DONE, "exit code %d: %r" % (result.returncode, result.stderr)
+    s.assert_same_tree(source, out)
+    no_temporary_in(out)
+    assert any(line.startswith("replaced ") and line.endswith("readme.txt") for line in lines), lines
+
+
+def overwrite_newer(tools):
+    """Only files the package has newer are replaced; the others stay, and
+    the log says they were skipped."""
+    source, out, result, lines = updated_tree(tools, "newer")
+    assert result.returncode == s.EXIT_DONE, "exit code %d: %r" % (result.returncode, result.stderr)
+    with open(os.path.join(out, "readme.txt"), "rb") as f:
+        assert not f.read().endswith(b" (updated)"), "the older readme.txt replaced the newer one"
+    assert any(line.startswith("skipped ") and line.endswith("readme.txt") for line in lines), lines
+    with open(os.path.join(out, "data", "random.bin"), "rb") as f:
+        assert f.read().endswith(b" (updated)")
+    no_temporary_in(out)
+
+
+def overwrite_damaged_entry(tools):
+    """A damaged entry that was to replace a file leaves the old file as it
+    was and nothing beside it."""
+    source, out, result, lines = updated_tree(tools, "replace", damaged="data/stored.bin")
+    assert result.returncode == s.EXIT_FAILURE_SHOWN, "exit code %d" % result.returncode
+    with open(os.path.join(out, "data", "stored.bin"), "rb") as f:
+        assert not f.read().endswith(b" (updated)"), "the damaged entry took the old file's place"
+    no_temporary_in(out)
+
+
+def overwrite_read_only_file(tools):
+    """A read-only file is not replaced: exit 2 naming it, the old bytes
+    kept, nothing left beside."""
+    source = s.sample_tree(tools.folder("source"))
+    out = tools.folder("out")
+    first = tools.make_sfx(s.zip_tree(source, tools.path("first.zip")), tools.path("first.run"))
+    assert tools.run_sfx(first, ["-q"], cwd=out).returncode == s.EXIT_DONE
+    locked = os.path.join(out, "readme.txt")
+    os.chmod(locked, 0o444)
+    with open(os.path.join(source, "readme.txt"), "ab") as f:
+        f.write(b" (updated)")
+    update = tools.make_sfx(s.zip_tree(source, tools.path("update.zip")), tools.path("update.run"),
+                            ["--overwrite", "replace"])
+    result = tools.run_sfx(update, Switches(tools).silent, cwd=out)
+    os.chmod(locked, 0o644)
+    assert result.returncode == s.EXIT_FAILURE_SHOWN, "exit code %d" % result.returncode
+    assert "readme.txt" in result.stderr.decode(errors="replace"), result.stderr
+    with open(locked, "rb") as f:
+        assert not f.read().endswith(b" (updated)")
+    no_temporary_in(out)
+
+
 CASES = {
+    "overwrite_replace": overwrite_replace,
+    "overwrite_newer": overwrite_newer,
+    "overwrite_damaged_entry": overwrite_damaged_entry,
+    "overwrite_read_only_file": overwrite_read_only_file,
     "run_after_extraction": run_after_extraction,
     "no_run_after_a_failure": no_run_after_a_failure,
     "program_that_cannot_start": program_that_cannot_start,
