@@ -713,6 +713,27 @@ TEST_F(Overwrite, AReadOnlyFileIsNotReplaced) {
     io::platform::setPermissions(under("locked.txt"), 0644);
 }
 
+#ifdef _WIN32
+// A file another program holds open (without sharing its deletion, as
+// programs open files) is not replaced on Windows: the entry fails, the
+// old file stays.
+TEST_F(Overwrite, AFileInUseIsNotReplaced) {
+    folder.writeFile(under("busy.txt"), "old");
+    io::File user;
+    user.open(under("busy.txt"));
+    begin(morva5::OverwritePolicy::replace);
+    std::string path = reader.resolveOutputName("busy.txt");
+    io::File file;
+    ASSERT_EQ(reader.createOutputFile(file, path, 256), morva5::ExistingFile::replaced);
+    file.close();
+    EXPECT_EQ(failureOf([&] { reader.replaceOutputFile(file, path); }),
+              "I/O: io::File::rename() cannot rename to " + under("busy.txt"));
+    file.unlink(false);
+    user.close();
+    EXPECT_EQ(folder.readFile(under("busy.txt")), "old");
+}
+#endif
+
 #ifndef _WIN32
 // A link in a file's place is replaced, never written through.
 TEST_F(Overwrite, ALinkIsReplacedNotFollowed) {
