@@ -88,14 +88,14 @@ class WorkFolderCase(unittest.TestCase):
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="sfx-%s-" % type(self).__name__.lower())
+        # A cleanup, not tearDown: cleanups a case adds later (a folder's
+        # permissions given back) run before it.
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
         self.source = os.path.join(self.work, "source")
         self.destination = os.path.join(self.work, "out")
         self.archive = os.path.join(self.work, "test.zip")
         os.makedirs(self.source)
         os.makedirs(self.destination)
-
-    def tearDown(self):
-        shutil.rmtree(self.work, ignore_errors=True)
 
 
 def parse_options(*extra):
