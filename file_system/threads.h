@@ -59,7 +59,7 @@ private:
 };
 
 // A thread that runs body from its start; destruction joins it.  body must
-// not let an exception out (the pool catches everything its work throws).
+// not let an exception out (the lookahead's decoders catch everything their work throws).
 class Thread {
 public:
     explicit Thread(std::function<void()> body);

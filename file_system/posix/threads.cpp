@@ -1,4 +1,4 @@
-// The worker pool's threads over POSIX threads.
+// The extraction's decoder threads over POSIX threads.
 #include "file_system/threads.h"
 
 #include <malloc.h>
@@ -39,7 +39,7 @@ void* runBody(void* body) {
     return nullptr;
 }
 
-// The pool's entry buffers are made on the workers and freed on the
+// The decoders' block buffers are made on the decoders and freed on the
 // committing thread.  The C library gives each thread an arena of its own
 // and, once a block it mapped for itself is freed, raises the size from
 // which it maps blocks, so that later buffers stay in the arenas as free
@@ -55,7 +55,7 @@ void keepLargeBuffersMapped() {
 
 Thread::Thread(std::function<void()> body) : body_(std::move(body)), native_(std::make_unique<Native>()) {
     keepLargeBuffersMapped();
-    // Without a thread the pool cannot work at all; that is no failure of
+    // Without a thread the lookahead cannot work at all; that is no failure of
     // an archive, and nothing can go on.
     if (pthread_create(&native_->thread, nullptr, runBody, &body_) != 0) std::abort();
 }

@@ -1,4 +1,4 @@
-// The worker pool's threads over Win32 threads, slim reader/writer locks
+// The extraction's decoder threads over Win32 threads, slim reader/writer locks
 // and condition variables.
 #include "file_system/threads.h"
 
@@ -45,7 +45,7 @@ unsigned __stdcall runBody(void* body) {
 }  // namespace
 
 Thread::Thread(std::function<void()> body) : body_(std::move(body)), native_(std::make_unique<Native>()) {
-    // Without a thread the pool cannot work at all; that is no failure of
+    // Without a thread the lookahead cannot work at all; that is no failure of
     // an archive, and nothing can go on.
     native_->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, runBody, &body_, 0, nullptr));
     if (native_->thread == nullptr) std::abort();

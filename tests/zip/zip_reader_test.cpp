@@ -2,12 +2,6 @@
 // over archives built in memory.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-
-#include <csignal>
-#endif
-
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -1003,11 +997,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AheadCase>& info) { return info.param.name; });
 
 #ifndef _WIN32
-// A file that cannot be written whole (a full disk, a quota) fails when the
-// writer thread writes it, after later entries were handed over: the run
-// still ends with that entry's failure, its partial file kept or deleted as
-// the listener says, and no file of a later entry.  (The events differ: the
-// later entries were started before the failure was known.)
+// A file that cannot be written whole (a real quota: EFBIG) while later
+// entries are decoded ahead: the run ends with that entry's failure, its
+// partial file kept or deleted as the listener says, no file of a later
+// entry, and the events one thread raises.
 TEST(DecodingAheadWriteFailure, LeavesWhatOneThreadLeaves) {
     const Archive archive = manyEntries().build();
     // d/f29, of 81,577 bytes, is the first entry larger than the limit.
@@ -1024,6 +1017,7 @@ TEST(DecodingAheadWriteFailure, LeavesWhatOneThreadLeaves) {
         EXPECT_EQ(ahead.failedEntry, "entry d/f29, method 8 (deflated)");
         EXPECT_EQ(ahead.failedEntry, alone.failedEntry);
         EXPECT_EQ(differingFiles(ahead, alone), "");
+        EXPECT_EQ(firstDifferentEvent(alone.events, ahead.events), "");
         EXPECT_EQ(alone.contents.count("d/f28"), 1u);
         EXPECT_EQ(alone.contents.count("d/f29"), kept ? 1u : 0u);
         EXPECT_EQ(alone.contents.count("d/s30"), 0u);

@@ -142,8 +142,7 @@ class FailuresTest(u.WorkFolderCase):
         return wrap
 
     def test_full_disk(self):
-        # One entry small enough for the writer thread, one the event thread
-        # decodes while another writes it, each larger than the disk.
+        # One entry of a few blocks, one of many, each larger than the disk.
         for name, size in (("small/big.bin", 2 << 20), ("large/big.bin", 6 << 20)):
             with self.subTest(entry=name):
                 self.zip([("a.txt", b"a"), (name, os.urandom(size))])
