@@ -31,10 +31,11 @@ struct Events {
     // current FileInfo holds its output path, which a listener may change.
     // False skips the entry.
     Hook<std::uint32_t> fileStarting;
-    // 7, notification: a file entry has been written, stamped and closed
-    // (under an overwrite policy: put in the place of the file it replaced,
-    // or not written, the file there being as new; FileInfo::existing says
-    // which).
+    // 7, notification: a file entry has been written whole, and stamped
+    // and closed or handed to the thread that does that (a close that fails
+    // then fails the run when every entry is extracted); under an overwrite
+    // policy put in the place of the file it replaced, or not written, the
+    // file there being as new (FileInfo::existing says which).
     Hook<> fileFinished;
     // 8, query: writing a file failed and the file has been closed; true
     // deletes the partial file.

@@ -39,6 +39,8 @@ void ExtractionPipeline::run(const std::vector<PlannedEntry>& entries, EntrySour
     if (jobs_ >= 2 && source.concurrent() && !files.empty()) {
         lookahead_ = std::make_unique<Lookahead>(entries, std::move(files), source, jobs_);
     }
+    if (jobs_ >= 2) finisher_ = std::make_unique<FileFinisher>();
+    closeFailure_ = nullptr;
     try {
         for (std::size_t index = 0; index < entries.size(); ++index) {
             if (entries[index].folder) {
@@ -49,9 +51,14 @@ void ExtractionPipeline::run(const std::vector<PlannedEntry>& entries, EntrySour
         }
     } catch (...) {
         lookahead_.reset();
+        finisher_.reset();
         throw;
     }
     lookahead_.reset();
+    std::exception_ptr closing = finisher_ ? finisher_->finish() : nullptr;
+    finisher_.reset();
+    if (!closing) closing = closeFailure_;
+    if (closing) std::rethrow_exception(closing);
 }
 
 // Format notes: a folder entry whose name leaves nothing to create ("./",
@@ -70,41 +77,46 @@ void ExtractionPipeline::extractFolder(std::size_t index, const PlannedEntry& en
 
 // Format notes: the entry's data is found before the listeners hear of it,
 // so that an entry whose data is missing fails before fileStarting.  The
-// file is made with its permissions; its time is set through the open
-// file, then it is closed; a failure up to and including the close counts as a failure of
-// the file, which the removePartialOutput listeners may let stay or have
-// deleted.
+// file is made with its permissions; a failure while it is written counts
+// as a failure of the file, which the removePartialOutput listeners may let
+// stay or have deleted; written whole, it is stamped and closed
+// (finishFile).
 void ExtractionPipeline::extractFile(std::size_t index, const PlannedEntry& entry, EntrySource& source) {
+    Lookahead* const ahead = lookahead_.get();
     std::unique_ptr<EntryData> data;
-    if (lookahead_) {
-        if (std::exception_ptr failure = lookahead_->openFailureOf(index)) std::rethrow_exception(failure);
+    if (ahead) {
+        if (std::exception_ptr failure = ahead->openFailureOf(index)) std::rethrow_exception(failure);
     } else {
         data = source.open(index, false);
     }
     if (!startFile(entry)) {
-        if (lookahead_) lookahead_->finish(index);
+        if (ahead) ahead->finish(index);
         expandedSoFar_ = saturatingSum(expandedSoFar_, entry.size);
         if (!askProgress(unpacker_, expandedSoFar_)) cancel();
         return;
     }
-    io::File file;
+    auto file = std::make_unique<io::File>();
     std::string path = unpacker_.file().name;
-    const ExistingFile existing = output_.createOutputFile(file, path, kCreateAttempts, entry.permissions, entry.modified);
+    const ExistingFile existing = output_.createOutputFile(*file, path, kCreateAttempts, entry.permissions, entry.modified);
     unpacker_.file().existing = existing;
     if (existing == ExistingFile::kept) {
-        if (lookahead_) lookahead_->finish(index);
+        if (ahead) ahead->finish(index);
         expandedSoFar_ = saturatingSum(expandedSoFar_, entry.size);
         if (!askProgress(unpacker_, expandedSoFar_)) cancel();
     } else {
         try {
-            fill(index, entry, data.get(), file);
-            // Through the open file: by name it could reach another file now.
-            if (entry.modified) file.setModificationFileTime(*entry.modified);
-            file.close();
-            if (existing == ExistingFile::replaced) output_.replaceOutputFile(file, path);
+            fill(index, entry, ahead, data.get(), *file);
+            // A file that replaces another is closed here, then put in its
+            // place, which may fail as the file's own failure.
+            if (existing == ExistingFile::replaced) {
+                if (entry.modified) file->setModificationFileTime(*entry.modified);
+                file->close();
+                output_.replaceOutputFile(*file, path);
+            }
         } catch (...) {
-            abandonFile(file, existing == ExistingFile::replaced, std::current_exception());
+            abandonFile(*file, existing == ExistingFile::replaced, std::current_exception());
         }
+        if (existing != ExistingFile::replaced) finishFile(std::move(file), entry);
         expandedSoFar_ = saturatingSum(expandedSoFar_, entry.size);
     }
     unpacker_.events().fileFinished.notify();
@@ -127,19 +139,20 @@ bool ExtractionPipeline::startFile(const PlannedEntry& entry) {
 // block; a decoding that fails still has the bytes decoded before it
 // written and told (its last block), and then its failure raised.  Blocks
 // from the lookahead are the same blocks, and take the same course.
-void ExtractionPipeline::fill(std::size_t index, const PlannedEntry& entry, EntryData* data, io::File& file) {
-    if (lookahead_) {
+void ExtractionPipeline::fill(std::size_t index, const PlannedEntry& entry, Lookahead* ahead, EntryData* data,
+                              io::File& file) {
+    if (ahead) {
         std::exception_ptr failure;
         try {
             Block block;
-            while (lookahead_->next(index, block)) {
+            while (ahead->next(index, block)) {
                 writeBlock(file, block);
-                lookahead_->spare(std::move(block.bytes));
+                ahead->spare(std::move(block.bytes));
             }
         } catch (...) {
             failure = std::current_exception();
         }
-        const std::exception_ptr decoding = lookahead_->finish(index);
+        const std::exception_ptr decoding = ahead->finish(index);
         if (failure) std::rethrow_exception(failure);
         if (decoding) std::rethrow_exception(decoding);
         return;
@@ -168,6 +181,20 @@ void ExtractionPipeline::writeBlock(io::File& file, const Block& block) {
     file.write(block.bytes.data(), static_cast<std::uint32_t>(block.bytes.size()));
     for (const std::uint64_t position : block.reports) {
         if (!askProgress(unpacker_, saturatingSum(expandedSoFar_, position))) cancel();
+    }
+}
+
+void ExtractionPipeline::finishFile(std::unique_ptr<io::File> file, const PlannedEntry& entry) {
+    if (finisher_) {
+        finisher_->hand(std::move(file), entry.modified);
+        return;
+    }
+    // Through the open file: by name it could reach another file now.
+    if (entry.modified) file->setModificationFileTime(*entry.modified);
+    try {
+        file->close();
+    } catch (...) {
+        if (!closeFailure_) closeFailure_ = std::current_exception();
     }
 }
 

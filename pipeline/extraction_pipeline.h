@@ -25,6 +25,11 @@
 //   same blocks and the same reports told.  A file is made only when its
 //   bytes are to be written, so a killed run leaves at most the one file it
 //   was writing incomplete.
+// - With threads, a file written whole is stamped and closed by a finisher
+//   (FileFinisher), off the committing thread.  A close that fails, which
+//   cannot be known before the entries after it are extracted, fails the run
+//   at its end, on one thread and with threads alike: the first in the
+//   files' order, its file left as it is, unless an entry failed before.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +41,7 @@
 #include <vector>
 
 #include "pipeline/entry_plan.h"
+#include "pipeline/file_finisher.h"
 
 namespace io {
 class File;
@@ -76,13 +82,16 @@ private:
     // The entry's record for the listeners and fileStarting asked: false
     // when a listener skips the entry (then counted as done).
     bool startFile(const PlannedEntry& entry);
-    // Fills the entry's file with its blocks, decoded here from data, or
-    // taken from the lookahead when data is null; throws the first failure
-    // in the file's order: a write's, a cancel, else the decoding's.
-    void fill(std::size_t index, const PlannedEntry& entry, EntryData* data, io::File& file);
+    // Fills the entry's file with its blocks, taken from ahead, the
+    // lookahead, when there is one, else decoded here from data; throws the
+    // first failure in the file's order: a write's, a cancel, else the
+    // decoding's.
+    void fill(std::size_t index, const PlannedEntry& entry, Lookahead* ahead, EntryData* data, io::File& file);
     // Writes a block to the file, then tells its progress reports; a
     // cancel throws.
     void writeBlock(io::File& file, const Block& block);
+    // Stamps and closes a file written whole, here or by the finisher.
+    void finishFile(std::unique_ptr<io::File> file, const PlannedEntry& entry);
     // After a failure of the entry's file: closed, and deleted when the
     // listeners say so (always when it was to replace a file); then failure
     // is raised.
@@ -93,6 +102,8 @@ private:
     unsigned jobs_;
     std::uint64_t expandedSoFar_ = 0;  // bytes written (or skipped) in this run
     std::unique_ptr<Lookahead> lookahead_;  // none: this thread alone
+    std::unique_ptr<FileFinisher> finisher_;  // none: this thread closes the files
+    std::exception_ptr closeFailure_;  // the first close of this thread's that failed
 };
 
 }  // namespace morva5
