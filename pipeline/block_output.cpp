@@ -4,7 +4,8 @@
 
 namespace morva5 {
 
-BlockOutput::BlockOutput(std::uint64_t size, Sink sink) : size_(size), sink_(std::move(sink)) {
+BlockOutput::BlockOutput(std::uint64_t size, Sink sink, Reports reports)
+    : size_(size), sink_(std::move(sink)), reports_(reports) {
     block_.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kBlockSize)));
 }
 
@@ -27,6 +28,7 @@ void BlockOutput::finish() {
 
 void BlockOutput::handOver() {
     block_.end = position_;
+    if (reports_ == Reports::perBlock) block_.reports.assign(1, position_);
     handedAny_ = true;
     sink_(block_);
     block_.bytes.clear();

@@ -9,7 +9,9 @@
 // its position (a report at a block's end belongs to that block), so a
 // full block is handed over only when the next byte comes, or at finish().
 // Every entry gives at least one block, an empty file an empty one, so that
-// its reports have a block to be told with.
+// its reports have a block to be told with.  An entry of independent pieces
+// is decoded in other writes on one thread and on several, so its progress
+// is told once a block, at its end, whatever its decoder reported.
 #pragma once
 
 #include <cstdint>
@@ -38,14 +40,22 @@ public:
     // buffer serves a whole entry where the sink writes at once.
     using Sink = std::function<void(Block& block)>;
 
+    // How a block's progress reports come about.
+    enum class Reports {
+        decoded,   // the decoder's, as they came in
+        perBlock,  // one at the block's end
+    };
+
     // size: the entry's declared size, for the blocks' capacity.
-    BlockOutput(std::uint64_t size, Sink sink);
+    BlockOutput(std::uint64_t size, Sink sink, Reports reports = Reports::decoded);
 
     void write(const std::uint8_t* data, std::uint32_t length) override;
     void write(std::uint8_t byte) override { write(&byte, 1); }
     std::uint64_t tell() override { return position_; }
     // A progress report of the decoding: kept with the block being filled.
-    void notify(const stream::ProgressEvent& event) override { block_.reports.push_back(event.position); }
+    void notify(const stream::ProgressEvent& event) override {
+        if (reports_ == Reports::decoded) block_.reports.push_back(event.position);
+    }
 
     // Hands over the block being filled, once: after the decoding ended,
     // however it ended.
@@ -57,6 +67,7 @@ private:
 
     const std::uint64_t size_;  // the declared size
     const Sink sink_;
+    const Reports reports_;
     Block block_;               // being filled
     std::uint64_t position_ = 0;  // bytes written so far
     bool handedAny_ = false;      // a block was handed over

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/file_info.h"
 
@@ -43,6 +44,20 @@ public:
     // ends; checks the entry's size and checksum.  A failure is thrown after
     // writing what was decoded before it.
     virtual void decode(stream::Output& output, stream::ProgressListener& reports) = 0;
+
+    // Data made of independent pieces (a writer's own index says so) gives
+    // the lengths of their output here, in order; none for data that is one
+    // stream.  Decoded one after another, each on its own, they give what
+    // decode() gives, when they are what the index claims.
+    virtual std::vector<std::uint64_t> pieces() const { return {}; }
+    // Decodes piece number piece alone into output, exactly its length;
+    // throws when it is not what the index claims (it does not end where
+    // the index says, or reaches into an earlier piece), or damaged.
+    // Distinct pieces may be decoded on distinct threads at once.
+    virtual void decodePiece(std::size_t piece, stream::Output& output) { (void)piece, (void)output; }
+    // After every piece was decoded: throws when the whole, whose CRC-32 is
+    // given, is not the entry's.
+    virtual void checkPieces(std::uint32_t crc32) { (void)crc32; }
 };
 
 class EntrySource {

@@ -158,14 +158,17 @@ void ExtractionPipeline::fill(std::size_t index, const PlannedEntry& entry, Look
         return;
     }
     bool stopped = false;  // by a failing write or a cancel
-    BlockOutput blocks(entry.size, [&](Block& block) {
-        try {
-            writeBlock(file, block);
-        } catch (...) {
-            stopped = true;
-            throw;
-        }
-    });
+    BlockOutput blocks(
+        entry.size,
+        [&](Block& block) {
+            try {
+                writeBlock(file, block);
+            } catch (...) {
+                stopped = true;
+                throw;
+            }
+        },
+        data->pieces().empty() ? BlockOutput::Reports::decoded : BlockOutput::Reports::perBlock);
     std::exception_ptr failure;
     try {
         data->decode(blocks, blocks);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "pipeline/pieced_decoding.h"
+
 namespace morva5 {
 
 Lookahead::Lookahead(const std::vector<PlannedEntry>& entries, std::vector<std::size_t> files, EntrySource& source,
@@ -10,6 +12,7 @@ Lookahead::Lookahead(const std::vector<PlannedEntry>& entries, std::vector<std::
     : entries_(entries),
       files_(std::move(files)),
       source_(source),
+      decoders_(decoders),
       flights_(files_.size()),
       bytes_(kByteBudget, std::numeric_limits<std::size_t>::max()) {
     for (unsigned i = 0; i < decoders; ++i) threads_.push_back(std::make_unique<io::Thread>([this] { decode(); }));
@@ -122,10 +125,16 @@ void Lookahead::decode() {
             openFailure = std::current_exception();
         }
         if (data) {
-            BlockOutput output(entries_[entry].size, [&](Block& block) { handOver(order, flight, block); });
+            const bool pieced = !data->pieces().empty();
+            BlockOutput output(entries_[entry].size, [&](Block& block) { handOver(order, flight, block); },
+                               pieced ? BlockOutput::Reports::perBlock : BlockOutput::Reports::decoded);
             bool stopped = false;
             try {
-                data->decode(output, output);
+                if (pieced) {
+                    PiecedDecoding(*data, decoders_ - 1).run(output);
+                } else {
+                    data->decode(output, output);
+                }
             } catch (const Stopped&) {
                 stopped = true;
             } catch (...) {

@@ -15,7 +15,9 @@
 //   failure that one thread leaves (extraction_pipeline.h).
 // - A decoder takes the next file entry in directory order, opens its data
 //   (reading the archive by position, through an input of its own) and
-//   decodes it into blocks (BlockOutput), which it hands over one by one.
+//   decodes it into blocks (BlockOutput), which it hands over one by one;
+//   an entry of independent pieces with helpers of its own
+//   (PiecedDecoding), as many as there are decoders.
 //   It raises no event and touches no file; every failure is kept with the
 //   entry, for the committing thread to raise when it gets there.
 // - Budgets: the decoded bytes not yet taken stay within kByteBudget and
@@ -106,6 +108,7 @@ private:
     const std::vector<PlannedEntry>& entries_;
     const std::vector<std::size_t> files_;   // the file entries' indexes, in order
     EntrySource& source_;
+    const unsigned decoders_;                 // and as many threads decode an entry of pieces
 
     io::Mutex mutex_;                         // guards everything below
     io::Condition room_;                      // for decoders: room for an entry or a block, or stop
