@@ -390,8 +390,8 @@ std::vector<ZipEntry> ZipReader::validateEntries(stream::RandomInput& input) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
     readDirectory(input, [&](ZipEntry&& entry) {
         const std::uint16_t method = entry.method;
-        if ((entry.versionNeeded & 0xFF) > format::zip::kHighestVersionNeeded ||
-            method > format::zip::kMethodDeflated || method == format::zip::kMethodTokenized) {
+        if (!format::zip::isVersionHandled(entry.versionNeeded, method) ||
+            method > format::zip::kMethodDeflate64 || method == format::zip::kMethodTokenized) {
             unpacker().file() = describe(entry);
             throw vellox5::exception::UnsupportedMethod("unsupported compression method in zip reader");
         }

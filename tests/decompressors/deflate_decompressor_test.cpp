@@ -15,6 +15,7 @@ namespace {
 using inflate_test::BitWriter;
 using inflate_test::Bytes;
 using inflate_test::FragmentInput;
+using inflate_test::fixedSymbol;
 using inflate_test::RecordingOutput;
 
 struct Inflated {
@@ -42,14 +43,6 @@ std::string failure(const Bytes& data) {
 }
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// The fixed literal/length code of RFC 1951 section 3.2.6.
-void fixedSymbol(BitWriter& w, unsigned symbol) {
-    if (symbol < 144) w.code(0x30 + symbol, 8);
-    else if (symbol < 256) w.code(0x190 + symbol - 144, 9);
-    else if (symbol < 280) w.code(symbol - 256, 7);
-    else w.code(0xC0 + symbol - 280, 8);
-}
 
 void storedHeader(BitWriter& w, bool final, std::uint32_t length) {
     w.bits(final ? 1 : 0, 1);

@@ -90,6 +90,13 @@ algorithm::zip::HuftEntry decodeSymbol(algorithm::zip::BitReader& bits, const al
     return *entry;
 }
 
+void fixedSymbol(BitWriter& w, unsigned symbol) {
+    if (symbol < 144) w.code(0x30 + symbol, 8);
+    else if (symbol < 256) w.code(0x190 + symbol - 144, 9);
+    else if (symbol < 280) w.code(symbol - 256, 7);
+    else w.code(0xC0 + symbol - 280, 8);
+}
+
 Bytes sampleData(std::size_t size, std::uint32_t seed) {
     static const char* const kWords[] = {"the ", "archive ", "entry ", "window ", "deflate ", "block ",
                                          "code ", "length ", "distance ", "literal ", "\n", "zip "};

@@ -67,6 +67,9 @@ private:
     unsigned pendingBits_ = 0;
 };
 
+// A symbol of the fixed literal/length code of RFC 1951 section 3.2.6.
+void fixedSymbol(BitWriter& w, unsigned symbol);
+
 // The canonical codes of RFC 1951 section 3.2.2 for the given lengths.
 std::vector<std::uint32_t> canonicalCodes(const std::vector<unsigned>& lengths);
 
