@@ -87,7 +87,7 @@ struct Case {
 };
 
 std::vector<Case> cases() {
-    const Bytes far = distinct(kWindow, 7);
+    const Bytes distant = distinct(kWindow, 7);
     const Bytes nearEnd = distinct(kWindow - 2, 9);
     return {
         // 3 + 65,535: the longest match, longer than the window.
@@ -96,16 +96,16 @@ std::vector<Case> cases() {
         {"Symbol285IsThree", Stream().literals({'a', 'b'}).match(285, 0, 16, 1, 0, 0).finish(),
          Bytes{'a', 'b', 'a', 'b', 'a'}},
         // Distance symbol 31 with all extra bits: 65,536 back.
-        {"FarthestDistance", Stream().literals(far).match(257, 0, 0, 31, 0x3FFF, 14).finish(),
-         far + slice(far, 0, 3)},
+        {"FarthestDistance", Stream().literals(distant).match(257, 0, 0, 31, 0x3FFF, 14).finish(),
+         distant + slice(distant, 0, 3)},
         // Distance symbol 30 with none: 32,769 back.
-        {"Distance30", Stream().literals(far).match(258, 0, 0, 30, 0, 14).finish(),
-         far + slice(far, kWindow - 32769, 4)},
+        {"Distance30", Stream().literals(distant).match(258, 0, 0, 30, 0, 14).finish(),
+         distant + slice(distant, kWindow - 32769, 4)},
         // Before the entry's first byte the window reads zeros.
         {"BeforeTheStartIsZeros", Stream().literals({'a'}).match(259, 0, 0, 31, 0x3FFF, 14).finish(),
          Bytes{'a'} + repeat(0, 5)},
         // A long match that starts 2 bytes before the first window's end
-        // and fills the next one exactly, from far back: it reads the
+        // and fills the next one exactly, from distant back: it reads the
         // window being filled and the one written before.
         {"LongMatchThroughTwoWindows",
          Stream().literals(nearEnd).match(285, 0xFFFF, 16, 31, 0x3FFF - 100, 14).finish(),
