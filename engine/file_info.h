@@ -16,6 +16,7 @@ struct FileInfo {
         modified.reset();
         method.reset();
         methodName.clear();
+        encryption.clear();
         entryName.clear();
     }
 
@@ -35,6 +36,9 @@ struct FileInfo {
     std::string entryName;
     Property<std::uint32_t> method;
     std::string methodName;
+    // How the entry's data is encrypted ("traditional PKWARE", "AES-256,
+    // AE-2"); empty when it is not.
+    std::string encryption;
 
     // The line a front end adds to a failure's message to say where it
     // came, "entry docs/a.txt, method 12 (bzip2)"; empty when the reader was
