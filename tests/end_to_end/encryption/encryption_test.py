@@ -11,9 +11,12 @@ sfx_support/unpack_support.py).
 """
 
 import os
+import shutil
 import struct
 import subprocess
 import sys
+import zipfile
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
 import aes_support as aes  # noqa: E402
@@ -164,6 +167,31 @@ class EncryptionTest(u.WorkFolderCase):
         password = "pässwörd ключ"
         archive = self.own_archive(2, 3, password.encode("utf-8"))
         self.assert_extracts(archive, password=password)
+
+    def test_traditional_password_from_the_ansi_code_page(self):
+        # Traditional encryption keys on the password's bytes in the ANSI
+        # code page: on Windows (1252 under the tests' Wine) the UTF-8 line
+        # is converted to them, a line in the code page taken as it is; on
+        # Linux, which has no such code page, the bytes are the bytes.
+        data = b"traditional\n" * 50
+        password = "pässwörd".encode("cp1252")
+        info = zipfile.ZipInfo("t.txt", (2020, 1, 2, 3, 4, 6))
+        info.CRC, info.file_size, info.flag_bits, info.extract_version = zlib.crc32(data), len(data), 1, 20
+        header = bytes(range(11)) + bytes([info.CRC >> 24])
+        s.compose_zip(self.archive, [("t.txt", info, s.TraditionalCipher(password).encrypt(header + data))])
+        lines = {"code page": password, "UTF-8": "pässwörd".encode("utf-8")}
+        for spelling, line in lines.items():
+            with self.subTest(spelling=spelling):
+                shutil.rmtree(self.destination)
+                os.makedirs(self.destination)
+                command = ([OPTIONS.emulator] if OPTIONS.emulator else []) + [
+                    OPTIONS.program, "--password-stdin", u.to_program_path(OPTIONS, self.archive),
+                    u.to_program_path(OPTIONS, self.destination)]
+                result = subprocess.run(command, input=line + b"\n", stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        timeout=300)
+                converted = spelling == "code page" or OPTIONS.emulator is not None
+                self.assertEqual(result.returncode, 0 if converted else 2, result.stderr)
+                self.assertEqual(self.output(), {"t.txt": data} if converted else {})
 
     # ------------------------------------------------------------ damage
 
