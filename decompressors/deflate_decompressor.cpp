@@ -48,8 +48,8 @@ constexpr std::uint16_t kLengthBase64[kLiteralSymbols - kFirstLengthSymbol] = {
 constexpr std::uint8_t kLengthExtra64[kLiteralSymbols - kFirstLengthSymbol] = {
     0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16,
     HuftEntry::kInvalid, HuftEntry::kInvalid};
-// The most bits a length takes other than by Deflate64's symbol 285.
-constexpr unsigned kShortLengthBits = kMaxCodeLength + 5;
+// The most extra bits of a length other than Deflate64's symbol 285.
+constexpr unsigned kShortLengthExtraBits = 5;
 
 // Distance symbols 0..29; 30 and 31 likewise decode as invalid.
 constexpr std::uint16_t kDistanceBase[kDistanceSymbols] = {
@@ -272,7 +272,7 @@ template <bool Long, typename LiteralTable, typename DistanceTable>
                 InflateEntry::value(entry) + (fast.peek(InflateEntry::taken(entry)) >> InflateEntry::codeLength(entry));
             fast.drop(InflateEntry::taken(entry));
             if constexpr (Long) {
-                if (InflateEntry::taken(entry) > kShortLengthBits) fast.refill();
+                if (InflateEntry::taken(entry) - InflateEntry::codeLength(entry) > kShortLengthExtraBits) fast.refill();
             }
             entry = distances[fast.peek(kDistanceRoot)];
             if (!(entry & InflateEntry::kBase)) {

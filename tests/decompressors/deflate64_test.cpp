@@ -132,6 +132,44 @@ TEST_P(Deflate64Streams, DecodeAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Fragments, Deflate64Streams, ::testing::Values(0u, 1u, 7u));
 
+// The longest codes with the most extra bits: symbol 285 and distance
+// symbol 31 with 15-bit codes take 15 + 16 + 15 + 14 bits, more than one
+// refill of the fast loop holds, matches after matches.
+TEST(Deflate64, LongestCodesWithTheMostExtraBits) {
+    std::vector<unsigned> literalLengths(286, 0), distanceLengths(32, 0);
+    literalLengths['A'] = 1;
+    literalLengths[256] = 2;
+    literalLengths[285] = 15;
+    distanceLengths[0] = 1;
+    distanceLengths[31] = 15;
+    const std::vector<std::uint32_t> literalCodes = inflate_test::canonicalCodes(literalLengths);
+    const std::vector<std::uint32_t> distanceCodes = inflate_test::canonicalCodes(distanceLengths);
+    BitWriter bits;
+    inflate_test::dynamicHeader(bits, true, 286, 32, inflate_test::plain(literalLengths) + inflate_test::plain(distanceLengths));
+    bits.code(literalCodes['A'], 1);
+    Bytes expected{'A'};
+    for (int i = 0; i < 40; ++i) {
+        // A long match at distance 1, then one 65,536 back (before the
+        // entry's start at first: zeros).
+        const bool far = i % 2 == 1;
+        bits.code(literalCodes[285], 15);
+        bits.bits(1000 + i, 16);
+        bits.code(distanceCodes[far ? 31 : 0], far ? 15 : 1);
+        if (far) bits.bits(0x3FFF, 14);
+        for (std::uint32_t n = 0; n < 3u + 1000u + static_cast<unsigned>(i); ++n) {
+            const std::size_t at = expected.size();
+            expected.push_back(!far ? expected[at - 1] : at >= 65536 ? expected[at - 65536] : 0);
+        }
+    }
+    bits.code(literalCodes[256], 2);
+    const Bytes stream = bits.finish();
+    for (std::uint32_t fragment : {0u, 1u}) {
+        auto output = decode(stream, fragment);
+        ASSERT_EQ(output->bytes.size(), expected.size());
+        EXPECT_TRUE(output->bytes == expected) << "fragment " << fragment;
+    }
+}
+
 // Plain Deflate gives distance symbols 30 and 31 no meaning, and reads
 // symbol 285 as 258 with no extra bits.
 TEST(Deflate64, DeflateRefusesItsDistances) {
