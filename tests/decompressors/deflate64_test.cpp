@@ -151,14 +151,14 @@ TEST(Deflate64, LongestCodesWithTheMostExtraBits) {
     for (int i = 0; i < 40; ++i) {
         // A long match at distance 1, then one 65,536 back (before the
         // entry's start at first: zeros).
-        const bool far = i % 2 == 1;
+        const bool distant = i % 2 == 1;
         bits.code(literalCodes[285], 15);
         bits.bits(1000 + i, 16);
-        bits.code(distanceCodes[far ? 31 : 0], far ? 15 : 1);
-        if (far) bits.bits(0x3FFF, 14);
+        bits.code(distanceCodes[distant ? 31 : 0], distant ? 15 : 1);
+        if (distant) bits.bits(0x3FFF, 14);
         for (std::uint32_t n = 0; n < 3u + 1000u + static_cast<unsigned>(i); ++n) {
             const std::size_t at = expected.size();
-            expected.push_back(!far ? expected[at - 1] : at >= 65536 ? expected[at - 65536] : 0);
+            expected.push_back(!distant ? expected[at - 1] : at >= 65536 ? expected[at - 65536] : 0);
         }
     }
     bits.code(literalCodes[256], 2);
