@@ -103,14 +103,16 @@ public:
     // loop: byte stores into the decoder's own buffers cannot alias locals,
     // so the bits stay in registers.  While `canRefill` holds, `refill`
     // makes at least 56 bits valid from real input bytes, without any
-    // end-of-input handling; peeks and drops never check.  `commit` hands
+    // end-of-input handling; peeks and drops never check.  `canRefill(n)`
+    // holds when n refills in a row can be made (each takes at most 7
+    // bytes, and loads 8).  `commit` hands
     // the state back; the reader must not be used in between.
     class Local {
     public:
         explicit Local(BitReader& reader)
             : reader_(reader), buffer_(reader.buffer_), count_(reader.count_), next_(reader.next_), end_(reader.end_) {}
 
-        bool canRefill() const { return end_ - next_ >= 8; }
+        bool canRefill(unsigned refills = 1) const { return end_ - next_ >= 7 * refills + 1; }
         void refill() {
             buffer_ |= load(next_) << count_;
             next_ += (63 - count_) >> 3;

@@ -27,7 +27,8 @@ constexpr unsigned kDistanceSymbols = DeflateDecompressor::kDistanceSymbols;
 constexpr unsigned kFixedDistanceSymbols = 30;
 constexpr unsigned kCodeLengthSymbols = 19;
 constexpr unsigned kMaxCodeLength = DeflateDecompressor::kMaxCodeLength;
-// The longest match (RFC 1951 section 3.2.5).
+// The longest match (RFC 1951 section 3.2.5); Deflate64's length symbol
+// 285 reaches further, see kLengthBase64.
 constexpr std::uint32_t kMaxMatch = 258;
 
 // Length symbols 257..285 (RFC 1951 section 3.2.5); 286 and 287 can be
@@ -39,6 +40,17 @@ constexpr std::uint8_t kLengthExtra[kLiteralSymbols - kFirstLengthSymbol] = {
     0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0,
     HuftEntry::kInvalid, HuftEntry::kInvalid};
 
+// Deflate64's length symbols: 257..284 as in Deflate, 285 a base of 3 with
+// 16 extra bits (lengths 3 to 65,538) rather than the length 258.
+constexpr std::uint16_t kLengthBase64[kLiteralSymbols - kFirstLengthSymbol] = {
+    3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
+    35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3,   0,  0};
+constexpr std::uint8_t kLengthExtra64[kLiteralSymbols - kFirstLengthSymbol] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16,
+    HuftEntry::kInvalid, HuftEntry::kInvalid};
+// The most extra bits of a length other than Deflate64's symbol 285.
+constexpr unsigned kShortLengthExtraBits = 5;
+
 // Distance symbols 0..29; 30 and 31 likewise decode as invalid.
 constexpr std::uint16_t kDistanceBase[kDistanceSymbols] = {
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,   193,
@@ -46,6 +58,13 @@ constexpr std::uint16_t kDistanceBase[kDistanceSymbols] = {
 constexpr std::uint8_t kDistanceExtra[kDistanceSymbols] = {
     0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13,
     HuftEntry::kInvalid, HuftEntry::kInvalid};
+// Deflate64's distance symbols: 30 and 31 take 14 extra bits (distances
+// 32,769 to 65,536).
+constexpr std::uint16_t kDistanceBase64[kDistanceSymbols] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,   193,
+    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr std::uint8_t kDistanceExtra64[kDistanceSymbols] = {
+    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 
 // The order in which a dynamic header lists the code length code lengths.
 constexpr std::uint8_t kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
@@ -182,10 +201,18 @@ inline void copyMatch(std::uint8_t* history, std::uint32_t historySize, std::uin
 // 15 + 5 + 15 + 13 bits) or four root literals (at most 11 bits each,
 // with the next root entry still readable), the window never fills,
 // and the bits stay in registers.  Returns true at the end of the block.
-template <typename LiteralTable, typename DistanceTable>
+//
+// Deflate64 (Long set) differs in two places: a length of symbol 285 takes
+// up to 31 bits, after which the distance (up to 29) needs a second
+// refill, so the loop keeps the bytes of two refills at hand; and such a
+// length may run past the window's end, so that match is left in
+// unfinished for decodeCodes, which writes the window out on the way.
+template <bool Long, typename LiteralTable, typename DistanceTable>
 [[gnu::always_inline]] inline bool fastLoop(BitReader& bits, std::uint8_t* history, std::uint32_t historySize,
                                             std::uint32_t& position, std::uint32_t windowEnd,
-                                            const LiteralTable& literalTable, const DistanceTable& distanceTable) {
+                                            const LiteralTable& literalTable, const DistanceTable& distanceTable,
+                                            DeflateDecompressor::Match& unfinished) {
+    constexpr unsigned kRefills = Long ? 2 : 1;
     const std::uint32_t* const literals = literalTable.entries();
     const std::uint32_t* const distances = distanceTable.entries();
     constexpr unsigned kLiteralRoot = LiteralTable::kRootBits;
@@ -199,7 +226,7 @@ template <typename LiteralTable, typename DistanceTable>
         *out++ = InflateEntry::literalOf(entry);
         fast.drop(InflateEntry::taken(entry));
     };
-    if (out < limit && fast.canRefill()) {
+    if (out < limit && fast.canRefill(kRefills)) {
         fast.refill();
         std::uint32_t entry = literals[fast.peek(kLiteralRoot)];
         for (;;) {
@@ -218,7 +245,7 @@ template <typename LiteralTable, typename DistanceTable>
                         }
                     }
                 }
-                if (out >= limit || !fast.canRefill()) break;
+                if (out >= limit || !fast.canRefill(kRefills)) break;
                 fast.refill();
                 continue;
             }
@@ -227,7 +254,7 @@ template <typename LiteralTable, typename DistanceTable>
                 entry = literals[InflateEntry::value(entry) + fast.peek(InflateEntry::codeLength(entry))];
                 if (entry & InflateEntry::kLiteral) {
                     putLiteral(entry);
-                    if (out >= limit || !fast.canRefill()) break;
+                    if (out >= limit || !fast.canRefill(kRefills)) break;
                     fast.refill();
                     entry = literals[fast.peek(kLiteralRoot)];
                     continue;
@@ -244,6 +271,9 @@ template <typename LiteralTable, typename DistanceTable>
             const std::uint32_t length =
                 InflateEntry::value(entry) + (fast.peek(InflateEntry::taken(entry)) >> InflateEntry::codeLength(entry));
             fast.drop(InflateEntry::taken(entry));
+            if constexpr (Long) {
+                if (InflateEntry::taken(entry) - InflateEntry::codeLength(entry) > kShortLengthExtraBits) fast.refill();
+            }
             entry = distances[fast.peek(kDistanceRoot)];
             if (!(entry & InflateEntry::kBase)) {
                 if (!(entry & InflateEntry::kLink)) badCode();
@@ -254,11 +284,17 @@ template <typename LiteralTable, typename DistanceTable>
             const std::uint32_t distance =
                 InflateEntry::value(entry) + (fast.peek(InflateEntry::taken(entry)) >> InflateEntry::codeLength(entry));
             fast.drop(InflateEntry::taken(entry));
+            if constexpr (Long) {
+                if (length > kMaxMatch && out + length >= history + windowEnd) {
+                    unfinished = {length, distance};
+                    break;
+                }
+            }
             // The next symbol's entry is fetched before the copy, so that
             // the lookup overlaps it.
             std::uint8_t* const target = out;
             out += length;
-            const bool more = out < limit && fast.canRefill();
+            const bool more = out < limit && fast.canRefill(kRefills);
             if (more) {
                 fast.refill();
                 entry = literals[fast.peek(kLiteralRoot)];
@@ -274,12 +310,13 @@ template <typename LiteralTable, typename DistanceTable>
 
 #if defined(__x86_64__) || defined(__i386__)
 // The fast loop again, with BMI2's shifts and masks by any register.
-template <typename LiteralTable, typename DistanceTable>
+template <bool Long, typename LiteralTable, typename DistanceTable>
 __attribute__((target("bmi2"))) bool fastLoopBmi2(BitReader& bits, std::uint8_t* history, std::uint32_t historySize,
                                                    std::uint32_t& position, std::uint32_t windowEnd,
                                                    const LiteralTable& literalTable,
-                                                   const DistanceTable& distanceTable) {
-    return fastLoop(bits, history, historySize, position, windowEnd, literalTable, distanceTable);
+                                                   const DistanceTable& distanceTable,
+                                                   DeflateDecompressor::Match& unfinished) {
+    return fastLoop<Long>(bits, history, historySize, position, windowEnd, literalTable, distanceTable, unfinished);
 }
 #endif
 
@@ -288,8 +325,15 @@ __attribute__((target("bmi2"))) bool fastLoopBmi2(BitReader& bits, std::uint8_t*
 // Only the second window must start as zeros, which each entry sees to;
 // the slack is only ever copied into bytes past a match, but is given a
 // value all the same.
-DeflateDecompressor::DeflateDecompressor() : history_(new std::uint8_t[kHistorySize + kCopySlack]) {
-    std::memset(history_.get() + kHistorySize, 0, kCopySlack);
+DeflateDecompressor::DeflateDecompressor(Variant variant)
+    : variant_(variant),
+      windowSize_(variant == Variant::kDeflate64 ? kWindowSize64 : kWindowSize),
+      lengthBase_(variant == Variant::kDeflate64 ? kLengthBase64 : kLengthBase),
+      lengthExtra_(variant == Variant::kDeflate64 ? kLengthExtra64 : kLengthExtra),
+      distanceBase_(variant == Variant::kDeflate64 ? kDistanceBase64 : kDistanceBase),
+      distanceExtra_(variant == Variant::kDeflate64 ? kDistanceExtra64 : kDistanceExtra),
+      history_(new std::uint8_t[historySize() + kCopySlack]) {
+    std::memset(history_.get() + historySize(), 0, kCopySlack);
 }
 
 // Format notes: blocks follow each other until one with BFINAL set has
@@ -303,8 +347,9 @@ std::uint64_t DeflateDecompressor::process(stream::Input& input, stream::Output&
     BitReader bits(&input, BitReader::EndPolicy::kSupplyZeros);
     // Until the first window fills, a match reaching before the entry's
     // start reads the second window.
-    std::memset(history_.get() + kWindowSize, 0, kWindowSize);
+    std::memset(history_.get() + windowSize_, 0, windowSize_);
     position_ = 0;
+    unfinished_ = {};
     tablesFixed_ = false;
 
     bool final = false;
@@ -320,7 +365,7 @@ std::uint64_t DeflateDecompressor::process(stream::Input& input, stream::Output&
         }
     }
 
-    const std::uint32_t windowStart = position_ & ~(kWindowSize - 1);
+    const std::uint32_t windowStart = position_ & ~(windowSize_ - 1);
     output.write(history_.get() + windowStart, position_ - windowStart);
     output.flush();
     return output.tell() - start;
@@ -329,8 +374,8 @@ std::uint64_t DeflateDecompressor::process(stream::Input& input, stream::Output&
 void DeflateDecompressor::flushWindow(BitReader& bits, stream::Output& output) {
     // Never hand out bytes decoded from bits the input did not hold.
     if (bits.pastEnd()) truncated();
-    output.write(history_.get() + position_ - kWindowSize, kWindowSize);
-    if (position_ == kHistorySize) position_ = 0;
+    output.write(history_.get() + position_ - windowSize_, windowSize_);
+    if (position_ == historySize()) position_ = 0;
 }
 
 // Format notes: a stored block starts at the next byte boundary with LEN
@@ -358,16 +403,18 @@ void DeflateDecompressor::storedBlock(BitReader& bits, stream::Output& output) {
 // symbols 286 and 287 and distance symbols 30 and 31 have codes but never
 // occur in valid data; the fixed distance code lists 30 symbols only, so
 // the codes of 30 and 31 are unused code space and decode as invalid.
+// Deflate64 gives 30 and 31 meanings, and its fixed code all 32.
 void DeflateDecompressor::fixedBlock(BitReader& bits, stream::Output& output, bool final) {
+    const unsigned fixedDistances = variant_ == Variant::kDeflate64 ? kDistanceSymbols : kFixedDistanceSymbols;
     for (unsigned symbol = 0; symbol < kLiteralSymbols; ++symbol) {
         blockLengths_[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
     }
-    for (unsigned symbol = 0; symbol < kFixedDistanceSymbols; ++symbol) blockLengths_[kLiteralSymbols + symbol] = 5;
+    for (unsigned symbol = 0; symbol < fixedDistances; ++symbol) blockLengths_[kLiteralSymbols + symbol] = 5;
     literalCount_ = kLiteralSymbols;
-    distanceCount_ = kFixedDistanceSymbols;
+    distanceCount_ = fixedDistances;
     if (!tablesFixed_) {
-        literals_.build(blockLengths_, kLiteralSymbols, kFirstLengthSymbol, kLengthBase, kLengthExtra);
-        distances_.build(blockLengths_ + kLiteralSymbols, kFixedDistanceSymbols, 0, kDistanceBase, kDistanceExtra);
+        literals_.build(blockLengths_, kLiteralSymbols, kFirstLengthSymbol, lengthBase_, lengthExtra_);
+        distances_.build(blockLengths_ + kLiteralSymbols, fixedDistances, 0, distanceBase_, distanceExtra_);
         tablesFixed_ = true;
     }
     decodeCodes(bits, output, final);
@@ -428,8 +475,8 @@ void DeflateDecompressor::dynamicBlock(BitReader& bits, stream::Output& output, 
     distanceCount_ = distanceCount;
 
     tablesFixed_ = false;
-    const bool anyLiteral = literals_.build(lengths, literalCount, kFirstLengthSymbol, kLengthBase, kLengthExtra);
-    distances_.build(lengths + literalCount, distanceCount, 0, kDistanceBase, kDistanceExtra);
+    const bool anyLiteral = literals_.build(lengths, literalCount, kFirstLengthSymbol, lengthBase_, lengthExtra_);
+    distances_.build(lengths + literalCount, distanceCount, 0, distanceBase_, distanceExtra_);
     // Without a single literal/length code not even the block's end exists.
     if (!anyLiteral) badCode();
     decodeCodes(bits, output, final);
@@ -443,7 +490,10 @@ void DeflateDecompressor::dynamicBlock(BitReader& bits, stream::Output& output, 
 // the last code's length of the input's end it still does, with those
 // tables built for the block when first needed.  The final block's end
 // code is taken from the real bits alone, since nothing is read after it.
+// Deflate64, which has no such past (and whose 16 extra bits huft_build's
+// entries cannot hold), reads with its own tables there too.
 std::uint32_t DeflateDecompressor::symbolAtEnd(BitReader& bits, bool distance) {
+    if (variant_ == Variant::kDeflate64) return distance ? readSymbol(bits, distances_) : readSymbol(bits, literals_);
     if (!endTables_.built) {
         HuftEntry* table = nullptr;
         endTables_.literalBits = tablesFixed_ ? kFixedLiteralLookupBits : kDynamicLiteralLookupBits;
@@ -499,6 +549,11 @@ void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, b
     std::uint8_t* const history = history_.get();
     for (;;) {
         if (fastCodes(bits)) break;
+        if (unfinished_.length != 0) {
+            copyThroughWindows(bits, output, unfinished_.length, unfinished_.distance);
+            unfinished_ = {};
+            continue;
+        }
 
         // One symbol the careful way: near a window's end, or near the end
         // of the bytes at hand.
@@ -511,31 +566,49 @@ void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, b
         }
         if (symbol & InflateEntry::kEndOfBlock) break;
 
-        std::uint32_t length = InflateEntry::value(symbol) + extraBits(bits, symbol);
+        const std::uint32_t length = InflateEntry::value(symbol) + extraBits(bits, symbol);
         const std::uint32_t code = distanceCode(bits);
         const std::uint32_t distance = InflateEntry::value(code) + extraBits(bits, code);
-        if (position_ + length < end) {
-            copyMatch(history, kHistorySize, history + position_, length, distance);
-            position_ += length;
-            continue;
-        }
-        // The match fills the window: byte by byte, so that the window is
-        // written out the moment it is full.
-        while (length-- > 0) {
-            history[position_] = history[(position_ - distance) & (kHistorySize - 1)];
-            if (++position_ == end) flushWindow(bits, output);
-        }
+        copyThroughWindows(bits, output, length, distance);
     }
     if (bits.pastEnd()) truncated();
 }
 
+// Format notes: a match may fill the window, and a Deflate64 match longer
+// than a window fills one and reaches into the next.  Each piece up to a
+// window's end goes as one word copy; what such a copy writes past the
+// piece's end lands in the next window, where the following piece (or
+// later output) overwrites it before anything reads it, since no distance
+// reaches that far back from where the copy stands.
+void DeflateDecompressor::copyThroughWindows(BitReader& bits, stream::Output& output, std::uint32_t length,
+                                             std::uint32_t distance) {
+    std::uint8_t* const history = history_.get();
+    while (length > 0) {
+        const std::uint32_t end = windowEnd();
+        const std::uint32_t piece = std::min(length, end - position_);
+        copyMatch(history, historySize(), history + position_, piece, distance);
+        position_ += piece;
+        length -= piece;
+        if (position_ == end) flushWindow(bits, output);
+    }
+}
+
 // The fast loop in the variant that suits this processor, decided once.
 bool DeflateDecompressor::fastCodes(BitReader& bits) {
+    std::uint8_t* const history = history_.get();
 #if defined(__x86_64__) || defined(__i386__)
     static const bool bmi2 = processor::hasBmi2();
-    if (bmi2) return fastLoopBmi2(bits, history_.get(), kHistorySize, position_, windowEnd(), literals_, distances_);
+    if (bmi2) {
+        if (variant_ == Variant::kDeflate64)
+            return fastLoopBmi2<true>(bits, history, historySize(), position_, windowEnd(), literals_, distances_,
+                                      unfinished_);
+        return fastLoopBmi2<false>(bits, history, historySize(), position_, windowEnd(), literals_, distances_,
+                                   unfinished_);
+    }
 #endif
-    return fastLoop(bits, history_.get(), kHistorySize, position_, windowEnd(), literals_, distances_);
+    if (variant_ == Variant::kDeflate64)
+        return fastLoop<true>(bits, history, historySize(), position_, windowEnd(), literals_, distances_, unfinished_);
+    return fastLoop<false>(bits, history, historySize(), position_, windowEnd(), literals_, distances_, unfinished_);
 }
 
 }  // namespace algorithm::zip

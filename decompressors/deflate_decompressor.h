@@ -1,15 +1,21 @@
 // DeflateDecompressor: the transform that decodes Zip method 8 data, the
-// Deflate format of RFC 1951.
+// Deflate format of RFC 1951, and method 9, Deflate64.
+//
+// Deflate64 is Deflate with a 64 KiB window: length symbol 285 takes 16
+// extra bits (lengths 3 to 65,538) instead of meaning 258, and distance
+// symbols 30 and 31 take 14 extra bits (distances 32,769 to 65,536); the
+// block structure and the codes are the same.
 //
 // It implements full stream processing only: it reads Deflate blocks until
 // the block marked final has ended, writes the decoded bytes to its output
 // and returns how many it wrote.  The history doubles as the output buffer:
-// it holds two windows of 32 KiB, and each is written out in one piece as
-// soon as it is full, so the output receives 32768-byte writes and one
-// final piece.  While one window fills, the other keeps the 32 KiB before
-// it that matches may reach; bytes past the output's end can then be
-// written freely, which lets matches be copied a machine word at a time.
-// Every failure throws algorithm::Exception with module "algorithm".
+// it holds two windows (32 KiB each, 64 KiB for Deflate64), and each is
+// written out in one piece as soon as it is full, so the output receives
+// window-sized writes and one final piece.  While one window fills, the
+// other keeps the window before it that matches may reach; bytes past the
+// output's end can then be written freely, which lets matches be copied a
+// machine word at a time.  Every failure throws algorithm::Exception with
+// module "algorithm".
 #pragma once
 
 #include <cstdint>
@@ -25,24 +31,32 @@ class BitReader;
 
 class DeflateDecompressor : public stream::Transform {
 public:
-    // The window size of RFC 1951 (the largest distance is 32768).
+    enum class Variant { kDeflate, kDeflate64 };
+    // The window size of RFC 1951 (the largest distance is 32768), and
+    // Deflate64's (the largest distance is 65536).
     static constexpr std::uint32_t kWindowSize = 32768;
+    static constexpr std::uint32_t kWindowSize64 = 65536;
     // Symbols of the literal/length and distance codes (RFC 1951 section
     // 3.2.5), and the longest code (section 3.2.7: lengths 0..15).
     static constexpr unsigned kLiteralSymbols = 288;
     static constexpr unsigned kDistanceSymbols = 32;
     static constexpr unsigned kMaxCodeLength = 15;
 
-    DeflateDecompressor();
+    explicit DeflateDecompressor(Variant variant = Variant::kDeflate);
     DeflateDecompressor(const DeflateDecompressor&) = delete;
     DeflateDecompressor& operator=(const DeflateDecompressor&) = delete;
 
     using stream::Transform::process;
     std::uint64_t process(stream::Input& input, stream::Output& output) override;
 
+    // A match that the fast loop decoded but left to copy: it runs past the
+    // window's end (only Deflate64's long matches can).
+    struct Match {
+        std::uint32_t length = 0;
+        std::uint32_t distance = 0;
+    };
+
 private:
-    // Two windows; the history runs round them.
-    static constexpr std::uint32_t kHistorySize = 2 * kWindowSize;
     // Bytes past the history's end that a word copy may write or read.
     static constexpr std::uint32_t kCopySlack = 32;
     // The tables of the literal/length and distance codes; eleven root
@@ -67,21 +81,37 @@ private:
     std::uint32_t distanceCode(BitReader& bits);
     // The same, within a code's length of the input's end.
     std::uint32_t symbolAtEnd(BitReader& bits, bool distance);
+    // Copies a match that may fill the window, writing each window out
+    // the moment it is full.
+    void copyThroughWindows(BitReader& bits, stream::Output& output, std::uint32_t length, std::uint32_t distance);
     // Writes the window that has just filled; starts the history again at
     // 0 after the second.
     void flushWindow(BitReader& bits, stream::Output& output);
     // Where the window being filled ends.
-    std::uint32_t windowEnd() const { return (position_ & ~(kWindowSize - 1)) + kWindowSize; }
+    std::uint32_t windowEnd() const { return (position_ & ~(windowSize_ - 1)) + windowSize_; }
+    // Two windows; the history runs round them.
+    std::uint32_t historySize() const { return 2 * windowSize_; }
 
+    // Which format the data is in, and so its window and the meaning of
+    // length symbol 285 and distance symbols 30 and 31.
+    Variant variant_;
+    std::uint32_t windowSize_;
+    // The length and distance tables of the variant (bases, extra bits).
+    const std::uint16_t* lengthBase_;
+    const std::uint8_t* lengthExtra_;
+    const std::uint16_t* distanceBase_;
+    const std::uint8_t* distanceExtra_;
     // The history, also the output buffer, and its slack; the window
     // before the first one filled is zeros at the start of each entry,
     // since distances reaching before the entry's start read zeros.
     std::unique_ptr<std::uint8_t[]> history_;
-    // Next free byte in the history (0..65535); kept between blocks.
+    // Next free byte in the history; kept between blocks.
     std::uint32_t position_ = 0;
     // The codes of the current block.
     LiteralTable literals_;
     DistanceTable distances_;
+    // A long match the fast loop left to copy, if its length is not 0.
+    Match unfinished_;
     // Whether the tables hold the fixed codes (RFC 1951 section 3.2.6),
     // so that a following fixed block of the same entry keeps them.
     bool tablesFixed_ = false;

@@ -1,11 +1,9 @@
 #include "decompressors/deflated_decoder.h"
 
-#include "decompressors/deflate_decompressor.h"
-
 namespace format::zip {
 
-DeflatedDecoder::DeflatedDecoder(morva5::Unpacker& unpacker)
-    : EntryDecoder(unpacker, std::make_unique<algorithm::zip::DeflateDecompressor>()) {}
+DeflatedDecoder::DeflatedDecoder(morva5::Unpacker& unpacker, algorithm::zip::DeflateDecompressor::Variant variant)
+    : EntryDecoder(unpacker, std::make_unique<algorithm::zip::DeflateDecompressor>(variant)) {}
 
 std::uint64_t DeflatedDecoder::runTransform(stream::Transform& transform, stream::Input& input,
                                             stream::Output& output) {

@@ -24,6 +24,7 @@ struct FileInfo {
         modified.reset();
         method.reset();
         methodName.clear();
+        encryption.clear();
         entryName.clear();
         existing = ExistingFile::none;
     }
@@ -47,6 +48,9 @@ struct FileInfo {
     // At fileFinished: what became of a file of the output path that
     // existed before.
     ExistingFile existing = ExistingFile::none;
+    // How the entry's data is encrypted ("traditional PKWARE", "AES-256,
+    // AE-2"); empty when it is not.
+    std::string encryption;
 
     // The line a front end adds to a failure's message to say where it
     // came, "entry docs/a.txt, method 12 (bzip2)"; empty when the reader was

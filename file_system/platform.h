@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,14 @@ bool oemToUtf8(const std::string& bytes, std::string& text);
 // Bytes in the system's ANSI code page as UTF-8, double-byte characters
 // taken as wholes.  POSIX has no ANSI code page: the bytes stay as they are.
 bool ansiToUtf8(const std::string& bytes, std::string& text);
+
+// The bytes traditional Zip encryption keys on for a password given as
+// text (UTF-8), into buffer (size bytes): Win32 takes them from the ANSI
+// code page, as the Windows tools that encrypted with it did; bytes that are
+// not UTF-8 (a line of standard input in that code page) stay as they are,
+// and so do all on POSIX.  The count stored, or nothing when they do not
+// fit.  Nothing but the buffer keeps them, for the caller to wipe.
+std::optional<std::size_t> passwordInAnsiCodePage(const std::string& text, char* buffer, std::size_t size);
 
 // ---------------------------------------------------------- permissions
 

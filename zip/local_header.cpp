@@ -5,9 +5,14 @@
 
 namespace format::zip {
 
+bool isVersionHandled(std::uint16_t versionNeeded, std::uint16_t method) {
+    const std::uint16_t version = versionNeeded & 0xFF;
+    return version <= kHighestVersionNeeded || (method == kMethodAes && version <= kAesVersionNeeded);
+}
+
 bool LocalHeader::isValid() const {
-    return signature == kLocalSignature && method <= kMethodDeflated &&
-           (versionNeeded & 0xFF) <= kHighestVersionNeeded;
+    return signature == kLocalSignature && (method <= kMethodDeflate64 || method == kMethodAes) &&
+           isVersionHandled(versionNeeded, method);
 }
 
 const char* methodName(std::uint16_t method) {
@@ -19,7 +24,7 @@ const char* methodName(std::uint16_t method) {
     case kMethodImploded: return "imploded";
     case kMethodTokenized: return "tokenized";
     case kMethodDeflated: return "deflated";
-    case 9: return "deflate64";
+    case kMethodDeflate64: return "deflate64";
     case 10: return "PKWARE DCL imploded";
     case 12: return "bzip2";
     case 14: return "LZMA";
@@ -32,7 +37,7 @@ const char* methodName(std::uint16_t method) {
     case 96: return "JPEG";
     case 97: return "WavPack";
     case 98: return "PPMd";
-    case 99: return "AES";
+    case kMethodAes: return "AES";
     default: return "unknown";
     }
 }

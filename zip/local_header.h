@@ -69,6 +69,10 @@ inline constexpr std::uint16_t kMethodReducedLast = 5;   // factor 4
 inline constexpr std::uint16_t kMethodImploded = 6;
 inline constexpr std::uint16_t kMethodTokenized = 7;     // never supported
 inline constexpr std::uint16_t kMethodDeflated = 8;
+inline constexpr std::uint16_t kMethodDeflate64 = 9;
+// WinZip's AES encryption (AE-1 and AE-2): the method the data was
+// compressed with stands in the entry's 0x9901 extra field.
+inline constexpr std::uint16_t kMethodAes = 99;
 
 // The name of a compression method (APPNOTE 4.4.5), for messages: "stored",
 // "deflated", "bzip2", ...; "unknown" for numbers the format does not name.
@@ -78,6 +82,12 @@ const char* methodName(std::uint16_t method);
 // 2.0 is deflate, folders and traditional encryption).  Only the low byte
 // is the version; the high byte repeats the host system.
 inline constexpr std::uint16_t kHighestVersionNeeded = 45;
+// AES entries need 5.1, which is taken for them alone.
+inline constexpr std::uint16_t kAesVersionNeeded = 51;
+
+// Whether this reader handles the version needed (its low byte) of an
+// entry of that method.
+bool isVersionHandled(std::uint16_t versionNeeded, std::uint16_t method);
 
 // Names, extra fields and comments are at most this long: their lengths
 // are 16-bit fields.
@@ -86,7 +96,7 @@ inline constexpr std::size_t kLongestVariableField = 65535;
 class LocalHeader : public Header {
 public:
     // Valid when it carries its signature, a method this reader knows (at
-    // most 8) and a version needed (low byte) of at most 4.5.
+    // most 9, or AES) and a version needed it handles.
     bool isValid() const override;
     void read(stream::Input& input, bool checkSignature) override;
     void write(stream::Output& output) override;

@@ -11,8 +11,8 @@ namespace format::zip {
 
 // Format notes: stored data is copied for exactly its compressed size and
 // Unshrink runs until its input ends; Unreduce and Explode go by the
-// uncompressed size, and Inflate stops at its final block.  Method 7
-// (tokenizing) is never supported.
+// uncompressed size, and Inflate (of Deflate and Deflate64) stops at its
+// final block.  Method 7 (tokenizing) is never supported.
 std::unique_ptr<EntryDecoder> makeEntryDecoder(morva5::Unpacker& unpacker, std::uint16_t method,
                                                std::uint16_t flags) {
     switch (method) {
@@ -20,6 +20,8 @@ std::unique_ptr<EntryDecoder> makeEntryDecoder(morva5::Unpacker& unpacker, std::
         return std::make_unique<StoredDecoder>(unpacker);
     case kMethodDeflated:
         return std::make_unique<DeflatedDecoder>(unpacker);
+    case kMethodDeflate64:
+        return std::make_unique<DeflatedDecoder>(unpacker, algorithm::zip::DeflateDecompressor::Variant::kDeflate64);
     case kMethodShrunk:
         return std::make_unique<ShrunkDecoder>(unpacker);
     case kMethodReducedFirst:

@@ -15,6 +15,7 @@
 #include "streams/random_buffered_input.h"
 #include "streams/random_input.h"
 #include "streams/safe_input.h"
+#include "zip/aes_entry.h"
 #include "zip/cipher_input.h"
 #include "zip/encryption_header.h"
 #include "zip/entry_name.h"
@@ -276,7 +277,7 @@ void ZipReader::scan(stream::RandomInput& input, io::random::File&) {
     bool encrypted = false;
     std::uint64_t total = 0;
     readDirectory(input, [&](ZipEntry&& entry) {
-        if (entry.flags & format::zip::kFlagEncrypted) encrypted = true;
+        if ((entry.flags & format::zip::kFlagEncrypted) || entry.aes) encrypted = true;
         if (entry.folder) {
             unpacker().folder().name = folderNameOf(entry);
             events.folderListed.demand(offsetForEvents(entry.localHeaderOffset));
@@ -346,7 +347,9 @@ ZipEntry ZipReader::readEntry(stream::Input& input) {
                     wide.compressedSize,
                     wide.uncompressedSize,
                     header.crc32,
-                    folder};
+                    folder,
+                    header.method == format::zip::kMethodAes ? format::zip::findAesField(header.extraField)
+                                                             : std::nullopt};
 }
 
 FileInfo ZipReader::describe(const ZipEntry& entry) const {
@@ -358,6 +361,11 @@ FileInfo ZipReader::describe(const ZipEntry& entry) const {
     file.modified = secondsOf(modificationTimeOf(entry));
     file.method = entry.method;
     file.methodName = format::zip::methodName(entry.method);
+    if (entry.aes) {
+        file.encryption = entry.aes->name() + ", AE-" + std::to_string(entry.aes->vendorVersion);
+    } else if (entry.flags & format::zip::kFlagEncrypted) {
+        file.encryption = "traditional PKWARE";
+    }
     return file;
 }
 
@@ -390,13 +398,21 @@ std::vector<ZipEntry> ZipReader::validateEntries(stream::RandomInput& input) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
     readDirectory(input, [&](ZipEntry&& entry) {
         const std::uint16_t method = entry.method;
-        if ((entry.versionNeeded & 0xFF) > format::zip::kHighestVersionNeeded ||
-            method > format::zip::kMethodDeflated || method == format::zip::kMethodTokenized) {
+        if (!format::zip::isVersionHandled(entry.versionNeeded, method) ||
+            (method > format::zip::kMethodDeflate64 && method != format::zip::kMethodAes) ||
+            method == format::zip::kMethodTokenized) {
             unpacker().file() = describe(entry);
             throw vellox5::exception::UnsupportedMethod("unsupported compression method in zip reader");
         }
-        if ((entry.flags & format::zip::kFlagEncrypted) &&
-            entry.compressedSize < format::zip::kEncryptionHeaderLength) {
+        if (method == format::zip::kMethodAes) {
+            try {
+                format::zip::checkAesEntry(entry.aes, entry.compressedSize);
+            } catch (const un::exception&) {
+                unpacker().file() = describe(entry);
+                throw;
+            }
+        } else if ((entry.flags & format::zip::kFlagEncrypted) &&
+                   entry.compressedSize < format::zip::kEncryptionHeaderLength) {
             unpacker().file() = describe(entry);
             throw vellox5::exception::BadData("encrypted entry shorter than its header in zip reader; data is invalid");
         }
@@ -546,12 +562,13 @@ void ZipReader::locateLocalHeader(stream::RandomInput& input, const ZipEntry& en
 // the key state runs on from the header into the data.  The header's check
 // byte is the high byte of the local header's DOS time when bit 3 is set
 // (the CRC was not known when the header was written), else the high byte
-// of the CRC-32.  The directory's method, flags, sizes and CRC are the
-// ones that count.
+// of the CRC-32.  An AES entry's data is compressed by the method its
+// 0x9901 field names; AE-2 stores no CRC-32 (zip/aes_field.h).  The
+// directory's method, flags, sizes and CRC are the ones that count.
 void ZipReader::decodeData(stream::Input& input, stream::Output& output, const ZipEntry& entry,
                            const format::zip::LocalHeader& localHeader, stream::ProgressListener& reports) {
     std::unique_ptr<format::zip::EntryDecoder> decoder =
-        format::zip::makeEntryDecoder(unpacker(), entry.method, entry.flags);
+        format::zip::makeEntryDecoder(unpacker(), entry.aes ? entry.aes->method : entry.method, entry.flags);
     if (!decoder) {
         throw vellox5::exception::UnsupportedMethod(
             "zip reader encountered a file with an unsupported compression method");
@@ -560,7 +577,14 @@ void ZipReader::decodeData(stream::Input& input, stream::Output& output, const Z
     decoder->setProgressReports(&reports);
     decoder->leaveOutBuffer();
 
-    if (entry.flags & format::zip::kFlagEncrypted) {
+    if (entry.aes) {
+        format::zip::decodeAesEntry(input, output, *decoder, *entry.aes, entry.compressedSize, unpacker().password());
+        if (entry.aes->vendorVersion == format::zip::kAesVersion2) {
+            if (decoder->endedShortByWholeGiBs())
+                throw vellox5::exception::BadData("size mismatch in zip reader; data is invalid");
+            return;
+        }
+    } else if (entry.flags & format::zip::kFlagEncrypted) {
         decoder->setInputSize(entry.compressedSize - format::zip::kEncryptionHeaderLength);
         algorithm::zip::TraditionalCipher cipher(unpacker().password());
         cipher.reset();

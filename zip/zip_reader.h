@@ -31,6 +31,7 @@
 
 #include "engine/format_reader.h"
 #include "pipeline/entry_plan.h"
+#include "zip/aes_field.h"
 #include "zip/central_header.h"
 #include "zip/end_header.h"
 #include "zip/local_header.h"
@@ -64,6 +65,8 @@ struct ZipEntry {
     std::uint64_t uncompressedSize;
     std::uint32_t crc32;
     bool folder;                         // a name ending in "/", or a DOS host's folder attribute
+    // An AES entry's (method 99) 0x9901 field, as found; nothing for others.
+    std::optional<format::zip::AesField> aes;
 };
 
 // Where the central directory lies and how many entries it holds, from

@@ -14,15 +14,13 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "benchmarks/decompressors/memory_streams.h"
+#include "benchmarks/decompressors/sample_files.h"
 #include "benchmarks/peer_ratios.h"
 #include "decompressors/deflate_decompressor.h"
 #include "decompressors/deflated_decoder.h"
@@ -33,31 +31,7 @@ namespace {
 using bench::Bytes;
 using bench::CountingOutput;
 using bench::MemoryInput;
-
-constexpr std::size_t kSampleSize = 16u << 20;
-
-// Regular files below folder whose name holds suffix, in name order,
-// concatenated up to kSampleSize.
-Bytes collect(const std::string& folder, const char* suffix) {
-    std::vector<std::filesystem::path> paths;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file(error) && !it->is_symlink(error) &&
-            it->path().filename().string().find(suffix) != std::string::npos) {
-            paths.push_back(it->path());
-        }
-    }
-    std::sort(paths.begin(), paths.end());
-    Bytes data;
-    for (const auto& path : paths) {
-        std::ifstream file(path, std::ios::binary);
-        data.insert(data.end(), std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (data.size() >= kSampleSize) break;
-    }
-    data.resize(std::min(data.size(), kSampleSize));
-    return data;
-}
+using bench::collect;
 
 // Raw Deflate data of zlib at the given level.
 Bytes deflate(const Bytes& data, int level) {

@@ -6,7 +6,8 @@ against a program that does only the file calls.
   compare.py BUILD [--runs N]
 
 Corpora (made once below BUILD/bench): a mixed tree (the system's C headers
-and random data, zip -9), 20,000 small files, one large file.  Every tool
+and random data, zip -9), 20,000 small files, one large file; and the mixed
+tree by 7-Zip in AES-256 (AE-2) and unencrypted, for the cost of AES.  Every tool
 extracts into a fresh folder on the same file system; runs are interleaved
 and each tool's median wall time and largest peak resident memory are
 printed with our ratio to the best peer; a row of ours pinned to two cores
@@ -83,6 +84,53 @@ def corpus_archive(bench, name, make):
         os.replace(archive + ".part", archive)
         shutil.rmtree(scratch)
     return archive
+
+
+AES_PASSWORD = "benchmark password"
+
+
+def aes_archives(bench):
+    """The mixed tree by 7-Zip, in AES-256 (AE-2) and unencrypted at the same
+    level, so that the two differ in the encryption alone."""
+    encrypted = os.path.join(bench, "mixed_tree_aes256.zip")
+    plain = os.path.join(bench, "mixed_tree_7z.zip")
+    if not (os.path.exists(encrypted) and os.path.exists(plain)):
+        scratch = os.path.join(bench, "source")
+        shutil.rmtree(scratch, ignore_errors=True)
+        source = make_mixed(scratch)
+        for archive, options in ((plain, []), (encrypted, ["-mem=AES256", "-p" + AES_PASSWORD])):
+            if os.path.exists(archive):
+                os.remove(archive)
+            subprocess.run(["7z", "a", "-tzip", "-mx=5"] + options + [os.path.abspath(archive), "."], cwd=source,
+                           check=True, stdout=subprocess.DEVNULL)
+        shutil.rmtree(scratch)
+    return encrypted, plain
+
+
+def compare_aes(build, bench, runs):
+    """Extraction of the AES-256 archive against the same tree unencrypted
+    (targets: at most 1.3x) and against 7z x of the same AES archive (at
+    most 0.5x)."""
+    encrypted, plain = aes_archives(bench)
+    native_stub = os.path.join(build, "native", "bin", "sfx-stub")
+    locked = s.handmade_sfx(native_stub, encrypted, os.path.join(bench, "aes.run"))
+    open_sfx = s.handmade_sfx(native_stub, plain, os.path.join(bench, "plain.run"))
+    password_file = os.path.join(bench, "password.txt")
+    with open(password_file, "w") as f:
+        f.write(AES_PASSWORD + "\n")
+    rows = [("ours, AES-256 (sfx-stub -q --password-stdin)",
+             lambda out: (["sh", "-c", '"$0" -q --password-stdin < "$1"', locked, password_file], None)),
+            ("ours, the same unencrypted (sfx-stub -q)", lambda out: ([open_sfx, "-q"], None)),
+            ("7z x, AES-256", lambda out: (["7z", "x", "-y", "-bd", "-p" + AES_PASSWORD, "-o" + out, encrypted], None))]
+    medians, peaks = compare(rows, runs, bench)
+    print("== mixed tree in AES-256, AE-2 (native)")
+    for label, seconds in medians.items():
+        print("  %-46s %8.3f s %8.1f MiB" % (label, seconds, peaks[label] / 1024))
+    ours = medians[rows[0][0]]
+    print("  %-46s %8.2fx (target at most 1.3x)" % ("AES-256 / unencrypted", ours / medians[rows[1][0]]))
+    print("  %-46s %8.2fx (target at most 0.5x)" % ("AES-256 / 7z x", ours / medians[rows[2][0]]))
+    for leftover in (locked, open_sfx, password_file):
+        os.remove(leftover)
 
 
 def listing(archive, path):
@@ -182,6 +230,7 @@ def main():
                     peer = rows[2][0]
                 medians = compare(rows, args.runs, bench)
                 report(name + " (Wine)", medians, ["ours under Wine (sfx-stub.exe -q)"], [peer])
+        compare_aes(build, bench, args.runs)
     finally:
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         for folder in ("wine", "wine-tmp"):

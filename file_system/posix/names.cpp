@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "file_system/platform.h"
@@ -57,6 +58,12 @@ bool oemToUtf8(const std::string&, std::string&) { return false; }
 bool ansiToUtf8(const std::string& bytes, std::string& text) {
     text = bytes;
     return true;
+}
+
+std::optional<std::size_t> passwordInAnsiCodePage(const std::string& text, char* buffer, std::size_t size) {
+    if (text.size() > size) return std::nullopt;
+    std::copy(text.begin(), text.end(), buffer);
+    return text.size();
 }
 
 }  // namespace io::platform

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "file_system/platform.h"
+#include "file_system/utf8.h"
 #include "file_system/win32/long_path.h"
 #include "file_system/win32/wide_text.h"
 
@@ -83,5 +84,14 @@ bool codePageToUtf8(UINT codePage, const std::string& bytes, std::string& text) 
 bool oemToUtf8(const std::string& bytes, std::string& text) { return codePageToUtf8(CP_OEMCP, bytes, text); }
 
 bool ansiToUtf8(const std::string& bytes, std::string& text) { return codePageToUtf8(CP_ACP, bytes, text); }
+
+std::optional<std::size_t> passwordInAnsiCodePage(const std::string& text, char* buffer, std::size_t size) {
+    if (!utf8::isValid(text)) {
+        if (text.size() > size) return std::nullopt;
+        std::copy(text.begin(), text.end(), buffer);
+        return text.size();
+    }
+    return win32::utf8ToAnsi(text.data(), text.size(), buffer, size);
+}
 
 }  // namespace io::platform

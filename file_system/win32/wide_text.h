@@ -17,12 +17,16 @@ std::wstring toWide(const std::string& text);
 std::string fromWide(const wchar_t* text, std::size_t length);
 inline std::string fromWide(const std::wstring& text) { return fromWide(text.data(), text.size()); }
 
-// UTF-16 to the ANSI code page, into the caller's buffer of size bytes,
-// for the password, which traditional Zip encryption keys on in that code
-// page: the bytes stored (no terminating zero), or nothing when they do not
-// fit.  Nothing but the buffer ever holds the converted text, so the
-// caller can wipe every copy.
-std::optional<std::size_t> toAnsi(const wchar_t* text, std::size_t length, char* buffer, std::size_t size);
+// The password's conversions, each into the caller's buffer of size
+// bytes: the bytes stored (no terminating zero), or nothing when they do
+// not fit.  Nothing but the buffer (and a buffer of the conversion's own,
+// wiped) ever holds the converted text, so the caller can wipe every copy.
+// UTF-16 to UTF-8, the typed text as the system keeps it.
+std::optional<std::size_t> toUtf8(const wchar_t* text, std::size_t length, char* buffer, std::size_t size);
+// UTF-8 to the ANSI code page, which traditional Zip encryption keys on;
+// a character the code page lacks becomes its best fit or "?", as the
+// Windows tools that encrypted with it made it.
+std::optional<std::size_t> utf8ToAnsi(const char* text, std::size_t length, char* buffer, std::size_t size);
 
 // The text one of the Win32 "fill this buffer" calls gives, as UTF-8.
 // fill(buffer, size) stores at most size units and returns the length

@@ -221,6 +221,30 @@ void describeStub(const sfx::StubImage& stub) {
     print("signed: " + yesNo(stub.isSigned()));
 }
 
+// The file entries that are encrypted, with how, as the scan lists them.
+class EncryptedEntries {
+public:
+    explicit EncryptedEntries(morva5::Unpacker& unpacker) : unpacker_(unpacker) {
+        unpacker.events().fileListed.add(fileListed, this);
+    }
+    EncryptedEntries(const EncryptedEntries&) = delete;
+    EncryptedEntries& operator=(const EncryptedEntries&) = delete;
+
+    // "NAME (HOW)" for each.
+    const std::vector<std::string>& entries() const { return entries_; }
+
+private:
+    static bool fileListed(std::uint32_t, void* list) {
+        auto* self = static_cast<EncryptedEntries*>(list);
+        const morva5::FileInfo& file = self->unpacker_.file();
+        if (!file.encryption.empty()) self->entries_.push_back(file.entryName + " (" + file.encryption + ")");
+        return true;
+    }
+
+    morva5::Unpacker& unpacker_;
+    std::vector<std::string> entries_;
+};
+
 // What the file is, where its archive starts, its entries, and what its
 // stub carries.
 void describe(const std::string& path) {
@@ -234,6 +258,7 @@ void describe(const std::string& path) {
     }
     morva5::Unpacker unpacker;
     const sfx::ArchiveListing listing(unpacker);
+    const EncryptedEntries encrypted(unpacker);
     unpacker.open(path);
     unpacker.archive().startOffset = offset;
     unpacker.scan();
@@ -241,6 +266,9 @@ void describe(const std::string& path) {
     const sfx::ArchiveEntries& entries = listing.entries();
     print("entries: " + std::to_string(entries.count()) + " (" + std::to_string(entries.files.size()) + " files, " +
           std::to_string(entries.folders) + " folders)");
+    print("encrypted: " + std::to_string(encrypted.entries().size()) + " of " + std::to_string(entries.files.size()) +
+          " files");
+    for (const std::string& entry : encrypted.entries()) print("encrypted file: " + entry);
     if (offset == 0) return;
     std::optional<sfx::StubImage> stub;
     try {

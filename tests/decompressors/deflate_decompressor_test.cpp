@@ -15,6 +15,10 @@ namespace {
 using inflate_test::BitWriter;
 using inflate_test::Bytes;
 using inflate_test::FragmentInput;
+using inflate_test::dynamicHeader;
+using inflate_test::fixedSymbol;
+using inflate_test::LengthCode;
+using inflate_test::plain;
 using inflate_test::RecordingOutput;
 
 struct Inflated {
@@ -43,56 +47,12 @@ std::string failure(const Bytes& data) {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// The fixed literal/length code of RFC 1951 section 3.2.6.
-void fixedSymbol(BitWriter& w, unsigned symbol) {
-    if (symbol < 144) w.code(0x30 + symbol, 8);
-    else if (symbol < 256) w.code(0x190 + symbol - 144, 9);
-    else if (symbol < 280) w.code(symbol - 256, 7);
-    else w.code(0xC0 + symbol - 280, 8);
-}
-
 void storedHeader(BitWriter& w, bool final, std::uint32_t length) {
     w.bits(final ? 1 : 0, 1);
     w.bits(0, 2);
     w.align();
     w.bits(length, 16);
     w.bits(~length & 0xFFFF, 16);
-}
-
-// One code-length instruction of a dynamic header: a symbol 0..18 and, for
-// 16, 17 and 18, its extra value.
-struct LengthCode {
-    unsigned symbol;
-    unsigned extra = 0;
-};
-
-std::vector<LengthCode> plain(const std::vector<unsigned>& lengths) {
-    std::vector<LengthCode> codes;
-    for (unsigned length : lengths) codes.push_back({length});
-    return codes;
-}
-
-std::vector<LengthCode> operator+(std::vector<LengthCode> a, const std::vector<LengthCode>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// A dynamic block header whose code length code gives all 19 symbols 5
-// bits, so code-length symbol k is written as the 5-bit code k.
-void dynamicHeader(BitWriter& w, bool final, unsigned literalCount, unsigned distanceCount,
-                   const std::vector<LengthCode>& codes) {
-    w.bits(final ? 1 : 0, 1);
-    w.bits(2, 2);
-    w.bits(literalCount - 257, 5);
-    w.bits(distanceCount - 1, 5);
-    w.bits(19 - 4, 4);
-    for (int i = 0; i < 19; ++i) w.bits(5, 3);
-    for (const LengthCode& code : codes) {
-        w.code(code.symbol, 5);
-        if (code.symbol == 16) w.bits(code.extra, 2);
-        if (code.symbol == 17) w.bits(code.extra, 3);
-        if (code.symbol == 18) w.bits(code.extra, 7);
-    }
 }
 
 std::vector<unsigned> repeated(unsigned count, unsigned length) { return std::vector<unsigned>(count, length); }

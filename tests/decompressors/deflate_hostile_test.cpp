@@ -12,25 +12,37 @@
 #include "engine/exceptions.h"
 #include "tests/decompressors/deflate_vectors_support.h"
 #include "tests/decompressors/inflate_support.h"
+#include "tests/decompressors/legacy_corpus_support.h"
 
 namespace {
 
 using inflate_test::Bytes;
 using inflate_test::FragmentInput;
 
-// An output that refuses to grow beyond a limit: a decoder that keeps
-// producing bytes from a short input would be looping.
-class BoundedOutput : public inflate_test::RecordingOutput {
+using algorithm::zip::DeflateDecompressor;
+
+// An output that counts what it is given and refuses to grow beyond a
+// limit: a decoder that keeps producing bytes from a short input would be
+// looping.
+class BoundedOutput : public stream::Output {
 public:
     explicit BoundedOutput(std::size_t limit) : limit_(limit) {}
-    void write(const std::uint8_t* data, std::uint32_t length) override {
-        if (bytes.size() + length > limit_) throw std::length_error("output beyond the bound");
-        RecordingOutput::write(data, length);
+    using stream::Output::write;
+    void write(const std::uint8_t*, std::uint32_t length) override {
+        if (written_ + length > limit_) throw std::length_error("output beyond the bound");
+        written_ += length;
     }
+    void write(std::uint8_t) override { write(nullptr, 1); }
+    std::uint64_t tell() override { return written_; }
 
 private:
     std::size_t limit_;
+    std::uint64_t written_ = 0;
 };
+
+// 7-Zip's Deflate64 streams, made at build time (deflate_vectors.cmake).
+Bytes sevenZipLevel1() { return test::legacy::readFile(std::string(SFX_DEFLATE64_VECTORS_DIR) + "/level-1.deflate64"); }
+Bytes sevenZipLevel9() { return test::legacy::readFile(std::string(SFX_DEFLATE64_VECTORS_DIR) + "/level-9.deflate64"); }
 
 enum class Mutation { kFlipBit, kOverwriteByte, kTruncate, kFlipAndTruncate, kZeroRun, kDuplicateRange };
 
@@ -80,6 +92,7 @@ Bytes mutate(Bytes data, Mutation mutation, std::mt19937& random) {
 struct Case {
     std::string vectorName;
     Bytes (*vector)();
+    DeflateDecompressor::Variant variant;
     Mutation mutation;
 };
 
@@ -91,12 +104,13 @@ TEST_P(DeflateHostile, EndsWithAnExceptionOrNormally) {
     unsigned failures = 0;
     for (int round = 0; round < 1500; ++round) {
         Bytes data = mutate(good, GetParam().mutation, random);
-        // Each bit can code at most one match of 258 bytes; a stored block
-        // gives at most its own length.
-        BoundedOutput output(258 * 8 * data.size() + 32768);
+        // Each bit can code at most one longest match (258 bytes, 65,538
+        // in Deflate64); a stored block gives at most its own length.
+        const bool deflate64 = GetParam().variant == DeflateDecompressor::Variant::kDeflate64;
+        BoundedOutput output((deflate64 ? 65538 : 258) * 8 * data.size() + 65536);
         // Whole blocks take the fast loop, small fragments the careful one.
         FragmentInput input(data, round % 2 == 0 ? 0 : 1 + round % 5);
-        algorithm::zip::DeflateDecompressor decompressor;
+        DeflateDecompressor decompressor(GetParam().variant);
         try {
             decompressor.process(input, output);
             // zlib ends its streams in their last byte, so every cut loses
@@ -115,13 +129,18 @@ TEST_P(DeflateHostile, EndsWithAnExceptionOrNormally) {
 
 std::vector<Case> cases() {
     std::vector<Case> all;
-    const std::pair<const char*, Bytes (*)()> vectors[] = {{"Dynamic", inflate_test::dynamicVector},
-                                                           {"Fixed", inflate_test::fixedVector},
-                                                           {"MultiBlock", inflate_test::multiBlockVector}};
-    for (const auto& [vectorName, vector] : vectors) {
+    constexpr auto kDeflate = DeflateDecompressor::Variant::kDeflate;
+    constexpr auto kDeflate64 = DeflateDecompressor::Variant::kDeflate64;
+    const std::tuple<const char*, Bytes (*)(), DeflateDecompressor::Variant> vectors[] = {
+        {"Dynamic", inflate_test::dynamicVector, kDeflate},
+        {"Fixed", inflate_test::fixedVector, kDeflate},
+        {"MultiBlock", inflate_test::multiBlockVector, kDeflate},
+        {"Deflate64Fast", sevenZipLevel1, kDeflate64},
+        {"Deflate64Best", sevenZipLevel9, kDeflate64}};
+    for (const auto& [vectorName, vector, variant] : vectors) {
         for (Mutation mutation : {Mutation::kFlipBit, Mutation::kOverwriteByte, Mutation::kTruncate,
                                   Mutation::kFlipAndTruncate, Mutation::kZeroRun, Mutation::kDuplicateRange}) {
-            all.push_back({vectorName, vector, mutation});
+            all.push_back({vectorName, vector, variant, mutation});
         }
     }
     return all;

@@ -90,6 +90,40 @@ algorithm::zip::HuftEntry decodeSymbol(algorithm::zip::BitReader& bits, const al
     return *entry;
 }
 
+std::vector<LengthCode> plain(const std::vector<unsigned>& lengths) {
+    std::vector<LengthCode> codes;
+    for (unsigned length : lengths) codes.push_back({length});
+    return codes;
+}
+
+std::vector<LengthCode> operator+(std::vector<LengthCode> a, const std::vector<LengthCode>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void dynamicHeader(BitWriter& w, bool final, unsigned literalCount, unsigned distanceCount,
+                   const std::vector<LengthCode>& codes) {
+    w.bits(final ? 1 : 0, 1);
+    w.bits(2, 2);
+    w.bits(literalCount - 257, 5);
+    w.bits(distanceCount - 1, 5);
+    w.bits(19 - 4, 4);
+    for (int i = 0; i < 19; ++i) w.bits(5, 3);
+    for (const LengthCode& code : codes) {
+        w.code(code.symbol, 5);
+        if (code.symbol == 16) w.bits(code.extra, 2);
+        if (code.symbol == 17) w.bits(code.extra, 3);
+        if (code.symbol == 18) w.bits(code.extra, 7);
+    }
+}
+
+void fixedSymbol(BitWriter& w, unsigned symbol) {
+    if (symbol < 144) w.code(0x30 + symbol, 8);
+    else if (symbol < 256) w.code(0x190 + symbol - 144, 9);
+    else if (symbol < 280) w.code(symbol - 256, 7);
+    else w.code(0xC0 + symbol - 280, 8);
+}
+
 Bytes sampleData(std::size_t size, std::uint32_t seed) {
     static const char* const kWords[] = {"the ", "archive ", "entry ", "window ", "deflate ", "block ",
                                          "code ", "length ", "distance ", "literal ", "\n", "zip "};

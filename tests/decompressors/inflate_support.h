@@ -67,6 +67,25 @@ private:
     unsigned pendingBits_ = 0;
 };
 
+// A symbol of the fixed literal/length code of RFC 1951 section 3.2.6.
+void fixedSymbol(BitWriter& w, unsigned symbol);
+
+// One code-length instruction of a dynamic header: a symbol 0..18 and, for
+// 16, 17 and 18, its extra value.
+struct LengthCode {
+    unsigned symbol;
+    unsigned extra = 0;
+};
+
+// Each length as its own instruction.
+std::vector<LengthCode> plain(const std::vector<unsigned>& lengths);
+std::vector<LengthCode> operator+(std::vector<LengthCode> a, const std::vector<LengthCode>& b);
+
+// A dynamic block header whose code length code gives all 19 symbols 5
+// bits, so code-length symbol k is written as the 5-bit code k.
+void dynamicHeader(BitWriter& w, bool final, unsigned literalCount, unsigned distanceCount,
+                   const std::vector<LengthCode>& codes);
+
 // The canonical codes of RFC 1951 section 3.2.2 for the given lengths.
 std::vector<std::uint32_t> canonicalCodes(const std::vector<unsigned>& lengths);
 

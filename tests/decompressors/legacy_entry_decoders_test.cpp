@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "decompressors/deflated_decoder.h"
 #include "decompressors/imploded_decoder.h"
 #include "decompressors/legacy_corpus_support.h"
 #include "decompressors/reduced_decoder.h"
@@ -108,7 +109,7 @@ TEST(LegacyEntryDecoders, CancelPassesThroughEachTransform) {
 
 TEST(LegacyEntryDecoders, DispatcherMakesTheDecoderOfEachMethod) {
     morva5::Unpacker unpacker;
-    for (std::uint16_t method = 0; method <= 9; ++method) {
+    for (std::uint16_t method = 0; method <= 10; ++method) {
         SCOPED_TRACE(method);
         std::unique_ptr<format::zip::EntryDecoder> decoder = format::zip::makeEntryDecoder(unpacker, method, 0);
         format::zip::EntryDecoder* made = decoder.get();
@@ -116,7 +117,8 @@ TEST(LegacyEntryDecoders, DispatcherMakesTheDecoderOfEachMethod) {
         case 1: EXPECT_NE(dynamic_cast<format::zip::ShrunkDecoder*>(made), nullptr); break;
         case 2: case 3: case 4: case 5: EXPECT_NE(dynamic_cast<format::zip::ReducedDecoder*>(made), nullptr); break;
         case 6: EXPECT_NE(dynamic_cast<format::zip::ImplodedDecoder*>(made), nullptr); break;
-        case 7: case 9: EXPECT_EQ(made, nullptr); break;
+        case 8: case 9: EXPECT_NE(dynamic_cast<format::zip::DeflatedDecoder*>(made), nullptr); break;
+        case 7: case 10: EXPECT_EQ(made, nullptr); break;
         default: EXPECT_NE(made, nullptr);
         }
     }

@@ -45,7 +45,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
-    const unsigned choice = data[0] % 10;
+    const unsigned choice = data[0] % 11;
     const std::uint64_t count = data[1] | (data[2] << 8);
     BytesInput input(data + 3, size - 3);
     NullOutput output;
@@ -58,9 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (choice <= 8) {
             const bool literalTree = (choice - 5) & 1, largeDictionary = (choice - 5) & 2;
             algorithm::zip::ImplodeDecompressor(literalTree, largeDictionary).process(input, output, count);
-        } else {
+        } else if (choice == 9) {
             // Unshrink's count is the compressed size it consumes.
             algorithm::zip::ShrinkDecompressor().process(input, output, size - 3);
+        } else {
+            auto inflate64 = std::make_unique<algorithm::zip::DeflateDecompressor>(
+                algorithm::zip::DeflateDecompressor::Variant::kDeflate64);
+            inflate64->process(input, output);
         }
     } catch (const algorithm::Exception&) {
     }

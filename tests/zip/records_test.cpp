@@ -186,7 +186,23 @@ INSTANTIATE_TEST_SUITE_P(
         LocalMutation{"unchanged", [](Bytes&) {}, true},
         LocalMutation{"method7", [](Bytes& b) { put16(b, zip::local::kMethod, 7); }, true},
         LocalMutation{"method0", [](Bytes& b) { put16(b, zip::local::kMethod, 0); }, true},
-        LocalMutation{"method9", [](Bytes& b) { put16(b, zip::local::kMethod, 9); }, false},
+        LocalMutation{"method9", [](Bytes& b) { put16(b, zip::local::kMethod, 9); }, true},
+        LocalMutation{"method10", [](Bytes& b) { put16(b, zip::local::kMethod, 10); }, false},
+        LocalMutation{"methodAes", [](Bytes& b) { put16(b, zip::local::kMethod, 99); }, true},
+        LocalMutation{"methodAesVersion51",
+                      [](Bytes& b) {
+                          put16(b, zip::local::kMethod, 99);
+                          put16(b, zip::local::kVersionNeeded, 51);
+                      },
+                      true},
+        LocalMutation{"methodAesVersion52",
+                      [](Bytes& b) {
+                          put16(b, zip::local::kMethod, 99);
+                          put16(b, zip::local::kVersionNeeded, 52);
+                      },
+                      false},
+        // 5.1 is taken for AES entries alone.
+        LocalMutation{"version51", [](Bytes& b) { put16(b, zip::local::kVersionNeeded, 51); }, false},
         LocalMutation{"method0x0108", [](Bytes& b) { put16(b, zip::local::kMethod, 0x108); },
                       false},
         LocalMutation{"version45", [](Bytes& b) { put16(b, zip::local::kVersionNeeded, 45); }, true},

@@ -553,9 +553,15 @@ INSTANTIATE_TEST_SUITE_P(
     Zip, DecodeFailures,
     ::testing::Values(
         Failure{"method7", [](Archive& a) { setMethod(a, 1, 7); }, kUnsupported, 0},
-        Failure{"method9", [](Archive& a) { setMethod(a, 2, 9); }, kUnsupported, 0},
+        Failure{"method10", [](Archive& a) { setMethod(a, 2, 10); }, kUnsupported, 0},
         Failure{"method12", [](Archive& a) { setMethod(a, 1, 12); }, kUnsupported, 0},
         Failure{"method14", [](Archive& a) { setMethod(a, 1, 14); }, kUnsupported, 0},
+        // 5.1 is taken for AES entries alone.
+        Failure{"versionNeeded51",
+                [](Archive& a) {
+                    test::put16(a.bytes, centralAt(a, 2) + format::zip::central::kVersionNeeded, 51);
+                },
+                kUnsupported, 0},
         Failure{"versionNeeded46",
                 [](Archive& a) {
                     test::put16(a.bytes, centralAt(a, 2) + format::zip::central::kVersionNeeded, 46);
@@ -567,8 +573,8 @@ INSTANTIATE_TEST_SUITE_P(
                     test::put16(a.bytes, a.localOffsets[1] + format::zip::local::kVersionNeeded, 0x032E);
                 },
                 "Bad format: bad local header in zip reader", 1},
-        Failure{"localMethodBeyondDeflate",
-                [](Archive& a) { test::put16(a.bytes, a.localOffsets[1] + format::zip::local::kMethod, 9); },
+        Failure{"localMethodBeyondDeflate64",
+                [](Archive& a) { test::put16(a.bytes, a.localOffsets[1] + format::zip::local::kMethod, 10); },
                 "Bad format: bad local header in zip reader", 1},
         // The directory's sizes are facts: output may neither pass nor miss them.
         Failure{"storedDeclaresLess",

@@ -30,9 +30,10 @@ void zero(Unit* data, std::size_t count) {
 // in place by a filler of the same length (its buffer is then reused, not
 // let go of with the password in it: EM_GETHANDLE, which would reach the
 // buffer itself, fails on a single-line password control), then emptied,
-// its undo buffer too.  The password stays in the ANSI code page:
-// traditional Zip encryption keys on the password's bytes, and the Windows
-// tools that encrypted with it took them from that code page.
+// its undo buffer too.  The password is kept as typed (UTF-8): each
+// cipher derives its bytes from the text, traditional Zip encryption in
+// the ANSI code page as the Windows tools that encrypted with it did, AES
+// in UTF-8.
 void takePassword(HWND dialog) {
     const HWND edit = GetDlgItem(dialog, IDC_PASSWORD_EDIT);
     const int length = GetWindowTextW(edit, typedBuffer, static_cast<int>(std::size(typedBuffer)));
@@ -40,11 +41,11 @@ void takePassword(HWND dialog) {
     SetWindowTextW(edit, filler.c_str());
     SetWindowTextW(edit, L"");
     SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
-    const std::optional<std::size_t> bytes = io::platform::win32::toAnsi(
+    const std::optional<std::size_t> bytes = io::platform::win32::toUtf8(
         typedBuffer, static_cast<std::size_t>(length), passwordBuffer, morva5::kLongestPassword);
     zero(typedBuffer, std::size(typedBuffer));
     // More units than the longest password has bytes is refused with the
-    // passwords too long for the code page: the read may have cut it.
+    // passwords too long in UTF-8: the read may have cut it.
     tooLong = !bytes || length > static_cast<int>(morva5::kLongestPassword);
     if (tooLong) {
         zero(passwordBuffer, std::size(passwordBuffer));

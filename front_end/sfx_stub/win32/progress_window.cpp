@@ -1,6 +1,7 @@
 #include "front_end/sfx_stub/progress_window.h"
 
 #include "engine/exceptions.h"
+#include "file_system/win32/system_library.h"
 #include "front_end/sfx_stub/win32/dialog_templates.h"
 #include "front_end/sfx_stub/win32/resource_ids.h"
 
@@ -39,27 +40,13 @@ INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
 // loading it registers its classes and so joins the process to the
 // desktop, which a quiet run never needs (under a Wine without a display
 // that alone costs some ten seconds when no desktop process is running).
-// The library is looked for in the system folder only, never in the
-// program's folder, where a file of that name may have been planted; the
-// manifest's redirection to version 6 still applies.  A Windows 7 without
-// update KB2533623 knows no search flags: there it is loaded by its full
-// path in the system folder.
-HMODULE loadCommonControls() {
-    HMODULE library = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (library != nullptr) return library;
-    constexpr wchar_t kName[] = L"\\comctl32.dll";
-    wchar_t path[MAX_PATH + std::size(kName)];
-    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    std::copy(std::begin(kName), std::end(kName), path + length);
-    return LoadLibraryW(path);
-}
-
+// It comes from the system folder; the manifest's redirection to version 6
+// still applies.
 void registerProgressBarClass() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    HMODULE library = loadCommonControls();
+    HMODULE library = io::platform::win32::loadSystemLibrary(L"comctl32.dll");
     if (library == nullptr) return;
     using Initialize = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     auto initialize = reinterpret_cast<Initialize>(

@@ -189,6 +189,31 @@ class ExtractionTest(u.WorkFolderCase):
         self.tool("7z", "a", "-tzip", "-mm=Deflate", "-mx=9", self.archive_path(), ".")
         self.assert_extracts(self.archive_path())
 
+    def deflate64(self, level):
+        """The source tree, with a file of repeats 32 to 64 KiB back and runs
+        longer than the window, in Deflate64 at that level: every entry of
+        the archive is method 9 but those 7-Zip stores (random data)."""
+        make_source_tree(self.source)
+        rng = random.Random(level)
+        far = bytes(rng.getrandbits(8) for _ in range(40000))
+        with open(os.path.join(self.source, "data", "far.bin"), "wb") as f:
+            f.write(far + far[:20000] + bytes(70000) + far[5000:30000] + b"z" * 200000)
+        self.tool("7z", "a", "-tzip", "-mm=Deflate64", "-mx=%d" % level, self.archive_path(), ".")
+        with open(self.archive_path(), "rb") as f:
+            methods = {e["name"]: e["method"] for e in u.zip_entries(f.read()) if e["size"] > 0}
+        self.assertEqual(methods["data/far.bin"], 9)
+        self.assertLessEqual(set(methods.values()), {0, 9})
+        self.assert_extracts(self.archive_path())
+
+    def test_7z_deflate64_fastest(self):
+        self.deflate64(1)
+
+    def test_7z_deflate64_normal(self):
+        self.deflate64(5)
+
+    def test_7z_deflate64_best(self):
+        self.deflate64(9)
+
     def test_7z_zipcrypto(self):
         make_source_tree(self.source)
         self.tool("7z", "a", "-tzip", "-mem=ZipCrypto", "-pZip Crypto", self.archive_path(), ".")
@@ -371,8 +396,8 @@ class ExtractionTest(u.WorkFolderCase):
     def test_method_7_refused(self):
         self.refuse_method(7, "tokenized")
 
-    def test_method_9_refused(self):
-        self.refuse_method(9, "deflate64")
+    def test_method_10_refused(self):
+        self.refuse_method(10, "PKWARE DCL imploded")
 
     def test_method_12_refused(self):
         self.refuse_method(12, "bzip2")

@@ -8,6 +8,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
+import aes_support as aes  # noqa: E402
 import gui_support as g  # noqa: E402
 import sfx_support as s  # noqa: E402
 
@@ -126,6 +127,33 @@ def right_password(tools):
         code = desktop.wait_exit(process)
     assert code == s.EXIT_DONE, "exit code %d" % code
     s.assert_same_tree(source, out)
+
+
+def aes_password(tools):
+    """The dialog's password keys AES entries (in UTF-8: the typed text is
+    kept until the cipher derives its bytes; xdotool cannot type other than
+    ASCII into Wine reliably, so the conversions have tests of their own)."""
+    password = "Grusse aus Koln"
+    source = s.sample_tree(tools.folder("source"))
+    archive = tools.path("aes.zip")
+    entries = []
+    for root, _, files in os.walk(source):
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                entries.append((os.path.relpath(path, source).replace(os.sep, "/"), f.read(), 8))
+    aes.aes_zip(archive, entries, password.encode("utf-8"))
+    sfx = tools.make_sfx(archive, tools.path("aes.exe"), ["--no-destination-dialog"])
+    out = tools.folder("out")
+    with g.Desktop(tools) as desktop:
+        process = desktop.start(sfx, cwd=out)
+        confirm(desktop, process)
+        enter_password(desktop, process, password)
+        code = desktop.wait_exit(process)
+    assert code == s.EXIT_DONE, "exit code %d" % code
+    for name, data, _ in entries:
+        with open(os.path.join(out, *name.split("/")), "rb") as f:
+            assert f.read() == data, name
 
 
 def cancel_in_password(tools):
@@ -418,6 +446,7 @@ CASES = {
     "browse_cancelled": browse_cancelled,
     "destination_beside_self_extractor": destination_beside_self_extractor,
     "right_password": right_password,
+    "aes_password": aes_password,
     "password_cancel": cancel_in_password,
     "wrong_password": wrong_password,
     "progress_cancel": cancel_in_progress,

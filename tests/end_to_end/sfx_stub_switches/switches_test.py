@@ -95,6 +95,29 @@ def password_from_input(tools):
     s.assert_same_tree(source, out)
 
 
+def aes_password_from_input(tools):
+    """The password from standard input serves AES entries (7-Zip's
+    AES-256) as it serves the traditional cipher; a wrong one is refused at
+    the verifier of the first file, before anything of it is written (the
+    folder entries before it are made)."""
+    switches = Switches(tools)
+    source = s.sample_tree(tools.folder("source"))
+    archive = tools.path("aes.zip")
+    subprocess.run(["7z", "a", "-tzip", "-mem=AES256", "-p" + PASSWORD, archive, "."], cwd=source, check=True,
+                   stdout=subprocess.DEVNULL)
+    sfx = tools.make_sfx(archive, tools.path("aes.exe" if tools.windows else "aes.run"))
+    out = tools.folder("out")
+    result = tools.run_sfx(sfx, switches.silent + switches.password, cwd=out, input=(PASSWORD + "\n").encode())
+    assert result.returncode == s.EXIT_DONE, "exit code %d: %r" % (result.returncode, result.stderr)
+    s.assert_same_tree(source, out)
+    wrong = tools.folder("wrong")
+    result = tools.run_sfx(sfx, switches.silent + switches.password, cwd=wrong, input=b"not it\n")
+    assert result.returncode == s.EXIT_FAILURE_SHOWN, "exit code %d" % result.returncode
+    assert "bad password" in result.stderr.decode(), "standard error: %r" % result.stderr
+    written = [name for _, _, names in os.walk(wrong) for name in names]
+    assert written == [], "files were written: %s" % written
+
+
 def empty_password(tools):
     """An empty line of standard input is an empty password: a bad one."""
     switches = Switches(tools)
@@ -491,6 +514,7 @@ CASES = {
     "silent_encrypted": silent_encrypted,
     "password_from_input": password_from_input,
     "empty_password": empty_password,
+    "aes_password_from_input": aes_password_from_input,
     "destination_with_blanks": destination_with_blanks,
     "destination_cannot_be_made": destination_cannot_be_made,
     "log_cannot_be_opened": log_cannot_be_opened,
