@@ -95,6 +95,9 @@ bool randomBytes(std::uint8_t* buffer, std::size_t length) {
     return true;
 }
 
-void wipeBytes(void* data, std::size_t length) { explicit_bzero(data, length); }
+void wipeBytes(void* data, std::size_t length) {
+    // An empty buffer may have no storage at all.
+    if (length != 0) explicit_bzero(data, length);
+}
 
 }  // namespace io::platform
