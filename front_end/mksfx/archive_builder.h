@@ -13,7 +13,7 @@
 // Memory: the workers' data in flight stays within kFlightBudget (each
 // unit counted at twice its input), plus zlib's state of about 270 KiB a
 // worker, the output buffer (1 MiB) and the list of entries.  Only a
-// piece larger than the budget, of a file of more than 32 GiB, goes past
+// piece larger than the budget, of a file of more than 32,000 MiB, goes past
 // it, alone.
 #pragma once
 
