@@ -1,6 +1,6 @@
-// mksfx: turns a Zip file into a self-extractor.
+// mksfx: makes a self-extractor from files and folders, or from a Zip file.
 //
-//   mksfx [options] ARCHIVE.zip OUTPUT
+//   mksfx [options] INPUT... OUTPUT
 //
 // Errors are one line on standard error (two when the refusal names an
 // entry) and exit code 2, with OUTPUT untouched: the self-extractor is
@@ -9,14 +9,24 @@
 #include "engine/exceptions.h"
 #include "file_system/file.h"
 #include "file_system/platform.h"
+#include "file_system/random_file.h"
+#include "file_system/threads.h"
+#include "front_end/mksfx/archive_builder.h"
 #include "front_end/mksfx/archive_check.h"
 #include "front_end/mksfx/builder_failure.h"
+#include "front_end/mksfx/builder_platform.h"
+#include "front_end/mksfx/exclude_pattern.h"
+#include "front_end/mksfx/source_tree.h"
 #include "front_end/mksfx/self_extractor_writer.h"
 #include "front_end/mksfx/stub_image.h"
 #include "front_end/mksfx/utf8_path.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,16 +42,30 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 2;
 
 const char* const kUsage =
-    "Usage: mksfx [options] ARCHIVE.zip OUTPUT\n"
+    "Usage: mksfx [options] INPUT... OUTPUT\n"
     "\n"
     "Writes OUTPUT: a copy of the self-extractor stub, zero padding to the next\n"
-    "512-byte boundary, the 32-byte marker, and ARCHIVE.zip unchanged.  The\n"
-    "stub's settings are written into the copy.  Nothing is written when the\n"
-    "stub or the archive would not work: every entry must pass the checks the\n"
-    "stub makes before it extracts (compression method, version needed, one\n"
-    "disk).  An existing OUTPUT is refused unless --force is given.\n"
+    "512-byte boundary, the 32-byte marker, and a Zip archive.  INPUTs are files\n"
+    "and folders, compressed into a new archive: a folder is stored with its\n"
+    "name and everything below it, DIR/. stores what DIR holds at the top.  One\n"
+    "INPUT whose name ends in .zip is an archive made elsewhere, appended\n"
+    "unchanged once every entry passes the checks the stub makes before it\n"
+    "extracts (compression method, version needed, one disk).  The stub's\n"
+    "settings are written into the copy.  An existing OUTPUT is refused unless\n"
+    "--force is given.\n"
     "\n"
     "Options (--name=VALUE gives any value, also one that starts with --):\n"
+    "  -0 ... -9                 how hard to compress: -0 stores, -1 is fastest,\n"
+    "                            -9 smallest; the default is -6\n"
+    "  --exclude PATTERN         leave out the files and folders whose stored name\n"
+    "                            matches (repeatable): * and ? within a name, [...]\n"
+    "                            one of a set; without / the pattern is matched\n"
+    "                            against the last name at any depth, with / against\n"
+    "                            the whole name; a trailing / matches folders only;\n"
+    "                            a folder left out takes everything below it along\n"
+    "  --archive-only            write the Zip archive alone, without a stub\n"
+    "  --build-jobs N            compress on N threads (0, the default: one for\n"
+    "                            every processor); the archive is the same for any N\n"
     "  --stub FILE               the stub to copy (default: sfx-stub.exe built\n"
     "                            beside mksfx, the Windows stub); the Linux\n"
     "                            stub sfx-stub makes a Linux self-extractor\n"
@@ -62,8 +86,9 @@ const char* const kUsage =
     "  --no-password-dialog      never ask for a password (encrypted entries\n"
     "                            then fail with \"bad password\")\n"
     "  --no-progress             show no progress window\n"
-    "  --jobs N                  decode on at most N threads (0-255; 0, the\n"
-    "                            default: one for every processor, up to 4)\n"
+    "  --jobs N                  the self-extractor decodes on at most N threads\n"
+    "                            (0-255; 0, the default: one for every processor,\n"
+    "                            up to 4)\n"
     "  --title TEXT              the caption of every window\n"
     "  --text TEXT               the question of the confirmation\n"
     "  --licence FILE            a licence (UTF-8 text) to accept before anything\n"
@@ -87,6 +112,9 @@ const char* const kUsage =
     "  --version                 show the version of mksfx\n"
     "  --help                    show this text\n"
     "\n"
+    "With SOURCE_DATE_EPOCH set, no time stored is later than it, and the DOS\n"
+    "times are in UTC: the same files give the same archive anywhere.\n"
+    "\n"
     "The self-extractor, started with the single argument -q, runs without the\n"
     "confirmation, destination and progress steps.  Its exit codes: 0 done,\n"
     "1 cancelled, 2 failure (shown in a message box), 3 any other failure.\n";
@@ -105,8 +133,17 @@ struct Options {
     std::optional<sfx::VersionNumber> version;
     std::map<std::string, std::string> versionTexts;  // by key of the version resource
     std::vector<std::string> given;                   // the settings' options, for the closing line
-    std::string archive;
+    std::vector<std::string> builderGiven;            // the options of a new archive's making
+    std::vector<std::string> stubGiven;               // the options of the stub and its settings
+    std::vector<std::string> inputs;
+    std::vector<std::string> excludes;
+    bool archiveOnly = false;
+    int level = 6;
+    std::optional<std::uint8_t> buildJobs;
     std::string output;
+
+    // Whether the one INPUT is a Zip file to append as it is.
+    bool appendsArchive() const;
 };
 
 using sfx::fail;
@@ -155,6 +192,10 @@ void takeValue(Options& options, const std::string& option, const std::string& v
         options.destinationPath.clear();
     } else if (option == "--jobs") {
         options.jobs = byteNumber(option, value);
+    } else if (option == "--build-jobs") {
+        options.buildJobs = byteNumber(option, value);
+    } else if (option == "--exclude") {
+        options.excludes.push_back(value);
     } else if (option == "--title") {
         settings.title = settingText(option, value);
     } else if (option == "--text") {
@@ -204,16 +245,27 @@ void takeFlag(Options& options, const std::string& option) {
         options.settings.temporaryMode = true;
     } else if (option == "--finish-message") {
         options.settings.finishMessage = true;
+    } else if (option == "--archive-only") {
+        options.archiveOnly = true;
+    } else if (option.size() == 2 && option[1] >= '0' && option[1] <= '9') {
+        options.level = option[1] - '0';
     }
 }
 
 const char* const kValueOptions[] = {
     "--stub", "--destination", "--destination-code", "--jobs", "--title", "--text", "--licence", "--run",
-    "--overwrite", "--icon", "--product", "--company", "--description", "--file-version",
+    "--overwrite", "--icon", "--product", "--company", "--description", "--file-version", "--exclude",
+    "--build-jobs",
 };
 const char* const kFlagOptions[] = {
     "--help", "-h", "--version", "--force", "--no-destination-setting", "--no-confirmation",
     "--no-destination-dialog", "--no-password-dialog", "--no-progress", "--temp-mode", "--finish-message",
+    "--archive-only", "-0", "-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9",
+};
+// Options of a new archive's making, which an archive appended as it is
+// has no use for.
+const char* const kBuilderOptions[] = {
+    "--exclude", "--build-jobs", "-0", "-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9",
 };
 // Options that change what the self-extractor does or shows.
 const char* const kSettingOptions[] = {
@@ -268,10 +320,18 @@ Options parse(const std::vector<std::string>& arguments) {
         if (isOneOf(option, kSettingOptions) && std::find(options.given.begin(), options.given.end(), option.substr(2)) ==
                                                     options.given.end())
             options.given.push_back(option.substr(2));
+        if (isOneOf(option, kBuilderOptions)) options.builderGiven.push_back(option);
+        if (option == "--stub" || isOneOf(option, kSettingOptions)) options.stubGiven.push_back(option);
     }
-    if (operands.size() != 2) fail("expected ARCHIVE.zip and OUTPUT (see mksfx --help)");
-    options.archive = operands[0];
-    options.output = operands[1];
+    if (operands.size() < 2) fail("expected INPUT... and OUTPUT (see mksfx --help)");
+    options.output = operands.back();
+    operands.pop_back();
+    options.inputs = operands;
+    if (options.archiveOnly && !options.stubGiven.empty())
+        fail(options.stubGiven.front() + " sets the self-extractor, and --archive-only makes none");
+    if (options.appendsArchive() && !options.builderGiven.empty())
+        fail(options.builderGiven.front() + " is for files and folders to compress; " + options.inputs.front() +
+             " is an archive, appended as it is");
     if (options.removeDestination && options.destinationCode)
         fail("--no-destination-setting and --destination exclude each other");
     if (options.settings.temporaryMode && options.settings.run.empty()) fail("--temp-mode needs --run");
@@ -376,20 +436,27 @@ sfx::StubImage configuredStub(const Options& options) {
     return stub;
 }
 
-// The self-extractor under a fresh name beside output, made only where
-// that name is free; renamed to output once whole.  An interrupt (Ctrl-C)
+bool Options::appendsArchive() const {
+    if (archiveOnly || inputs.size() != 1) return false;
+    const std::string& input = inputs.front();
+    std::string suffix = input.size() >= 4 ? input.substr(input.size() - 4) : "";
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    sfx::platform::NodeStatus status;
+    return suffix == ".zip" && !(sfx::platform::nodeStatus(input, status) && status.kind == sfx::platform::NodeKind::folder);
+}
+
+// OUTPUT under a fresh name beside it, made only where that name is free,
+// filled by write and renamed to OUTPUT once whole.  An interrupt (Ctrl-C)
 // while it is written is a failure like any other: the temporary goes.
-void writeSelfExtractor(const Options& options, const std::vector<std::uint8_t>& image, bool executable) {
-    std::ifstream archive(sfx::utf8Path(options.archive), std::ios::binary);
-    if (!archive) fail("cannot open the archive " + options.archive);
+void writeOutput(const Options& options, const std::function<void(io::random::File&)>& write, bool executable) {
     io::platform::catchInterrupts();
     std::random_device random;
     const std::string temporary = options.output + "." + std::to_string(random()) + ".mksfx-part";
-    io::File output;
+    io::random::File output;
     output.createNew(temporary);
     std::error_code error;
     try {
-        sfx::SelfExtractorWriter::write(image, archive, output);
+        write(output);
         output.close();
         if (executable) {
             using std::filesystem::perms;
@@ -405,28 +472,120 @@ void writeSelfExtractor(const Options& options, const std::vector<std::uint8_t>&
     }
 }
 
+std::string settingsList(const Options& options) {
+    std::string settings;
+    for (const std::string& name : options.given) settings += (settings.empty() ? "" : ", ") + name;
+    return settings.empty() ? "none" : settings;
+}
+
+const char* kindOf(const sfx::StubImage& stub) {
+    return stub.kind() == sfx::StubImage::Kind::windows ? "Windows self-extractor" : "Linux self-extractor";
+}
+
+// Today's way: a Zip file made elsewhere, checked and appended unchanged.
+void appendArchive(const Options& options) {
+    const std::string& archivePath = options.inputs.front();
+    std::error_code error;
+    if (std::filesystem::equivalent(sfx::utf8Path(archivePath), sfx::utf8Path(options.output), error))
+        fail("OUTPUT must not be the archive itself");
+    const sfx::StubImage stub = configuredStub(options);
+    const std::vector<std::uint8_t> image = stub.bytes();
+    sfx::StubImage::checkLocatable(image);
+    const sfx::ArchiveEntries entries = sfx::checkArchive(archivePath, refusedEntry);
+    if (!options.settings.run.empty()) checkRunProgram(options.settings.run, entries.files);
+
+    std::ifstream archive(sfx::utf8Path(archivePath), std::ios::binary);
+    if (!archive) fail("cannot open the archive " + archivePath);
+    writeOutput(options, [&](io::random::File& output) { sfx::SelfExtractorWriter::write(image, archive, output); },
+                stub.kind() == sfx::StubImage::Kind::posix);
+    print(io::platform::TextStream::output,
+          options.output + ": " + kindOf(stub) + ", " +
+              std::to_string(std::filesystem::file_size(sfx::utf8Path(options.output), error)) + " bytes, " +
+              std::to_string(entries.count()) + " entries, settings: " + settingsList(options) + "\n");
+}
+
+// SOURCE_DATE_EPOCH (reproducible-builds.org): seconds since 1970 that no
+// stored time may pass; then the DOS times are in UTC too, so that the
+// archive does not depend on the machine's time zone.
+std::optional<std::int64_t> sourceDateEpoch() {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(text, &end, 10);
+    if (*end != '\0' || errno != 0) fail(std::string("SOURCE_DATE_EPOCH is not a number of seconds: ") + text);
+    return seconds;
+}
+
+std::string ratioText(const sfx::BuildTotals& totals) {
+    if (totals.bytesIn == 0) return "ratio -";
+    char text[32];
+    std::snprintf(text, sizeof text, "ratio %.1f%%", 100.0 * static_cast<double>(totals.bytesOut) /
+                                                         static_cast<double>(totals.bytesIn));
+    return text;
+}
+
+// The new way: the INPUTs compressed into an archive of our own.
+void buildArchive(const Options& options) {
+    const auto start = std::chrono::steady_clock::now();
+    sfx::refuseOutputInside(options.inputs, options.output);
+    std::vector<sfx::ExcludePattern> excludes;
+    for (const std::string& pattern : options.excludes) excludes.emplace_back(pattern);
+    std::vector<sfx::SourceEntry> entries = sfx::scanInputs(options.inputs, excludes, [](const std::string& line) {
+        print(io::platform::TextStream::error, "mksfx: " + line + "\n");
+    });
+    sfx::BuildSettings settings;
+    settings.level = options.level;
+    settings.workers = options.buildJobs.value_or(0) == 0 ? io::processorCount() : *options.buildJobs;
+    if (const std::optional<std::int64_t> epoch = sourceDateEpoch()) {
+        settings.utcDosTimes = true;
+        for (sfx::SourceEntry& entry : entries) entry.modified = std::min(entry.modified, *epoch);
+    }
+
+    std::optional<sfx::StubImage> stub;
+    std::vector<std::uint8_t> image;
+    if (!options.archiveOnly) {
+        stub.emplace(configuredStub(options));
+        image = stub->bytes();
+        sfx::StubImage::checkLocatable(image);
+    }
+    if (!options.settings.run.empty()) {
+        std::vector<std::string> files;
+        for (const sfx::SourceEntry& entry : entries)
+            if (!entry.folder) files.push_back(entry.name);
+        checkRunProgram(options.settings.run, files);
+    }
+
+    sfx::BuildTotals totals;
+    writeOutput(
+        options,
+        [&](io::random::File& output) {
+            if (stub) sfx::SelfExtractorWriter::writeStub(image, output);
+            totals = sfx::writeArchive(entries, settings, output);
+        },
+        stub && stub->kind() == sfx::StubImage::Kind::posix);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f s", seconds);
+    std::error_code error;
+    print(io::platform::TextStream::output,
+          options.output + ": " + (stub ? kindOf(*stub) : "Zip archive") + ", " +
+              std::to_string(std::filesystem::file_size(sfx::utf8Path(options.output), error)) + " bytes, " +
+              std::to_string(entries.size()) + " entries, " + std::to_string(totals.bytesIn) + " bytes in, " +
+              std::to_string(totals.bytesOut) + " bytes out, " + ratioText(totals) + ", " + time +
+              (stub ? ", settings: " + settingsList(options) : "") + "\n");
+}
+
 void build(const Options& options) {
     std::error_code error;
     const std::filesystem::path output = sfx::utf8Path(options.output);
     if (!options.force && std::filesystem::symlink_status(output, error).type() != std::filesystem::file_type::not_found)
         fail(options.output + " exists; --force replaces it");
-    if (std::filesystem::equivalent(sfx::utf8Path(options.archive), output, error))
-        fail("OUTPUT must not be the archive itself");
-
-    const sfx::StubImage stub = configuredStub(options);
-    const std::vector<std::uint8_t> image = stub.bytes();
-    sfx::StubImage::checkLocatable(image);
-    const sfx::ArchiveEntries entries = sfx::checkArchive(options.archive, refusedEntry);
-    if (!options.settings.run.empty()) checkRunProgram(options.settings.run, entries.files);
-
-    writeSelfExtractor(options, image, stub.kind() == sfx::StubImage::Kind::posix);
-    std::string settings;
-    for (const std::string& name : options.given) settings += (settings.empty() ? "" : ", ") + name;
-    print(io::platform::TextStream::output,
-          options.output + ": " + (stub.kind() == sfx::StubImage::Kind::windows ? "Windows" : "Linux") +
-              " self-extractor, " + std::to_string(std::filesystem::file_size(output, error)) + " bytes, " +
-              std::to_string(entries.count()) + " entries, settings: " + (settings.empty() ? "none" : settings) +
-              "\n");
+    if (options.appendsArchive()) {
+        appendArchive(options);
+    } else {
+        buildArchive(options);
+    }
 }
 
 }  // namespace

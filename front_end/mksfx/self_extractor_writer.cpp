@@ -13,10 +13,14 @@ std::vector<std::uint8_t> SelfExtractorWriter::separator(std::size_t stubSize) {
     return bytes;
 }
 
-void SelfExtractorWriter::write(const std::vector<std::uint8_t>& stub, std::istream& archive, io::File& output) {
+void SelfExtractorWriter::writeStub(const std::vector<std::uint8_t>& stub, io::File& output) {
     const std::vector<std::uint8_t> between = separator(stub.size());
     output.write(stub.data(), static_cast<std::uint32_t>(stub.size()));
     output.write(between.data(), static_cast<std::uint32_t>(between.size()));
+}
+
+void SelfExtractorWriter::write(const std::vector<std::uint8_t>& stub, std::istream& archive, io::File& output) {
+    writeStub(stub, output);
     std::vector<char> buffer(1 << 16);
     while (archive) {
         if (io::platform::interrupted()) throw un::exception("interrupted", "mksfx");

@@ -20,6 +20,9 @@ public:
     // The padding and marker that follow a stub of stubSize bytes.
     static std::vector<std::uint8_t> separator(std::size_t stubSize);
 
+    // Writes the stub and what follows it up to the archive's first byte.
+    static void writeStub(const std::vector<std::uint8_t>& stub, io::File& output);
+
     // Writes the whole layout to the open file output; the archive is
     // copied from where archive stands to its end.  Throws un::exception
     // (module "mksfx") when reading the archive fails or an interrupt

@@ -152,7 +152,8 @@ def refuse_not_zip(tools):
 OPTIONS = ("--stub", "--force", "--destination", "--destination-code", "--no-destination-setting",
            "--no-confirmation", "--no-destination-dialog", "--no-password-dialog", "--no-progress", "--jobs",
            "--title", "--text", "--licence", "--run", "--temp-mode", "--overwrite", "--finish-message", "--icon",
-           "--product", "--company", "--description", "--file-version", "--version", "--help")
+           "--product", "--company", "--description", "--file-version", "--version", "--help", "-0", "--exclude",
+           "--archive-only", "--build-jobs")
 
 
 def usage(tools):

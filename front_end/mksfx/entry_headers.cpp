@@ -1,0 +1,189 @@
+#include "front_end/mksfx/entry_headers.h"
+
+#include "file_system/dos_date_time.h"
+#include "file_system/file_time.h"
+#include "front_end/mksfx/builder_platform.h"
+#include "zip/extra_field.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace sfx {
+
+namespace {
+
+using format::zip::kZip64Marker;
+
+void appendLittleEndian(std::string& bytes, std::uint64_t value, int length) {
+    for (int i = 0; i < length; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+std::string block(std::uint16_t tag, const std::string& data) {
+    std::string bytes;
+    appendLittleEndian(bytes, tag, 2);
+    appendLittleEndian(bytes, data.size(), 2);
+    return bytes + data;
+}
+
+std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+    return value / divisor - (value % divisor < 0 ? 1 : 0);
+}
+
+// The calendar fields of a moment in UTC (the proleptic Gregorian
+// calendar, days counted in 400-year eras from 0000-03-01).
+platform::CalendarTime utcCalendar(std::int64_t seconds) {
+    const std::int64_t days = floorDivide(seconds, 86400), secondOfDay = seconds - days * 86400;
+    const std::int64_t shifted = days + 719468;
+    const std::int64_t era = floorDivide(shifted, 146097);
+    const std::int64_t dayOfEra = shifted - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    const int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    return {year, month, day, static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
+            static_cast<int>(secondOfDay % 60)};
+}
+
+constexpr int kLastDosYear = io::platform::dos::kEpochYear + 127;
+
+}  // namespace
+
+// Format notes: a moment far from the DOS range is clamped by its UTC year
+// alone, which no time zone moves across the range's ends.
+DosDateTime dosDateTime(std::int64_t seconds, bool utc) {
+    platform::CalendarTime time = utcCalendar(seconds);
+    const bool nearRange = time.year >= io::platform::dos::kEpochYear - 1 && time.year <= kLastDosYear + 1;
+    if (!utc && nearRange) platform::localTime(seconds, time);
+    if (time.year < io::platform::dos::kEpochYear) time = {io::platform::dos::kEpochYear, 1, 1, 0, 0, 0};
+    if (time.year > kLastDosYear) time = {kLastDosYear, 12, 31, 23, 59, 58};
+    return {static_cast<std::uint16_t>((time.year - io::platform::dos::kEpochYear) << 9 | time.month << 5 | time.day),
+            static_cast<std::uint16_t>(time.hours << 11 | time.minutes << 5 | time.seconds / 2)};
+}
+
+std::string extendedTimestampBlock(std::int64_t seconds) {
+    if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
+        return {};
+    std::string data(1, static_cast<char>(format::zip::kExtendedTimestampModified));
+    appendLittleEndian(data, static_cast<std::uint32_t>(seconds), 4);
+    return block(format::zip::kExtendedTimestampTag, data);
+}
+
+// Format notes: before 1601 the NTFS field has no time to give; the
+// earliest it holds stands in.
+std::string ntfsTimesBlock(std::int64_t seconds) {
+    if (!extendedTimestampBlock(seconds).empty()) return {};
+    const auto since1601 = std::max<std::int64_t>(seconds + static_cast<std::int64_t>(io::kSecondsFrom1601To1970), 0);
+    std::string data(format::zip::kNtfsReserved, '\0');
+    appendLittleEndian(data, format::zip::kNtfsTimesTag, 2);
+    appendLittleEndian(data, format::zip::kNtfsTimesSize, 2);
+    appendLittleEndian(data, static_cast<std::uint64_t>(since1601) * io::kFileTimeTicksPerSecond, 8);
+    appendLittleEndian(data, 0, 8);  // access time: not kept
+    appendLittleEndian(data, 0, 8);  // creation time: not kept
+    return block(format::zip::kNtfsTag, data);
+}
+
+// Format notes: a piece that deflating does not shrink is kept in stored
+// blocks of up to 65,535 bytes, 5 bytes of header each, and every piece
+// but the last ends on an empty one; a block every 4 KiB and 64 bytes a
+// piece are well beyond that.
+bool localNeedsZip64(std::uint64_t uncompressedSize) {
+    constexpr std::uint64_t kMostPieceBytes = 64 * format::zip::kMostPiecesInABlock;
+    return uncompressedSize >= kZip64Marker || uncompressedSize + uncompressedSize / 4096 + kMostPieceBytes >= kZip64Marker;
+}
+
+namespace {
+
+bool isAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::uint16_t flags(const SourceEntry& source, const WrittenEntry& written, const HeaderSettings& settings) {
+    std::uint16_t bits = isAscii(source.name) ? 0 : format::zip::kFlagUtf8;
+    if (written.method == format::zip::kMethodDeflated) {
+        if (settings.level >= 8) bits |= kFlagsMaximumLevel;
+        if (settings.level == 2) bits |= kFlagsFastLevel;
+        if (settings.level == 1) bits |= kFlagsSuperFastLevel;
+    }
+    return bits;
+}
+
+bool centralNeedsZip64(const SourceEntry& source, const WrittenEntry& written) {
+    return source.size >= kZip64Marker || written.compressedSize >= kZip64Marker ||
+           written.localHeaderOffset >= kZip64Marker;
+}
+
+// Format notes: the local and the central header give the same version
+// needed.  An entry whose local header has no Zip64 block can need one in
+// its central header for its offset alone, which is known before the
+// local header is written.
+std::uint16_t versionNeeded(const SourceEntry& source, const WrittenEntry& written) {
+    if (localNeedsZip64(source.size) || centralNeedsZip64(source, written)) return kVersionZip64;
+    if (source.folder) return kVersionFolder;
+    return written.method == format::zip::kMethodDeflated ? kVersionDeflated : kVersionStored;
+}
+
+std::string timeBlocks(const SourceEntry& source) {
+    return extendedTimestampBlock(source.modified) + ntfsTimesBlock(source.modified);
+}
+
+// Fills the fields that both headers share.
+template <typename Header>
+void fillCommon(Header& header, const SourceEntry& source, const WrittenEntry& written,
+                const HeaderSettings& settings) {
+    const DosDateTime dos = dosDateTime(source.modified, settings.utcDosTimes);
+    header.versionNeeded = versionNeeded(source, written);
+    header.flags = flags(source, written, settings);
+    header.method = written.method;
+    header.modificationTime = dos.time;
+    header.modificationDate = dos.date;
+    header.crc32 = written.crc32;
+    header.fileName = source.name;
+}
+
+std::uint32_t narrowed(std::uint64_t value) {
+    return value >= kZip64Marker ? kZip64Marker : static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+format::zip::LocalHeader localHeader(const SourceEntry& source, const WrittenEntry& written,
+                                     const HeaderSettings& settings) {
+    format::zip::LocalHeader header;
+    fillCommon(header, source, written, settings);
+    if (localNeedsZip64(source.size)) {
+        header.compressedSize = header.uncompressedSize = kZip64Marker;
+        std::string sizes;
+        appendLittleEndian(sizes, source.size, 8);
+        appendLittleEndian(sizes, written.compressedSize, 8);
+        header.extraField = block(format::zip::kZip64Tag, sizes);
+    } else {
+        header.compressedSize = static_cast<std::uint32_t>(written.compressedSize);
+        header.uncompressedSize = static_cast<std::uint32_t>(source.size);
+    }
+    header.extraField += timeBlocks(source);
+    return header;
+}
+
+format::zip::CentralHeader centralHeader(const SourceEntry& source, const WrittenEntry& written,
+                                         const HeaderSettings& settings) {
+    format::zip::CentralHeader header;
+    fillCommon(header, source, written, settings);
+    header.versionMadeBy = kVersionMadeBy;
+    header.compressedSize = narrowed(written.compressedSize);
+    header.uncompressedSize = narrowed(source.size);
+    header.localHeaderOffset = narrowed(written.localHeaderOffset);
+    const std::uint32_t type = source.folder ? kUnixFolder : kUnixRegularFile;
+    header.externalAttributes = (type | (source.mode & format::zip::kUnixPermissions)) << 16 |
+                                (source.folder ? format::zip::kDosFolderAttribute : 0);
+    std::string zip64;
+    for (const std::uint64_t value : {source.size, written.compressedSize, written.localHeaderOffset})
+        if (value >= kZip64Marker) appendLittleEndian(zip64, value, 8);
+    if (!zip64.empty()) header.extraField = block(format::zip::kZip64Tag, zip64);
+    header.extraField += timeBlocks(source);
+    if (!written.pieces.empty()) header.extraField += format::zip::pieceIndexBlock(written.pieces);
+    return header;
+}
+
+}  // namespace sfx
