@@ -98,6 +98,9 @@ public:
     // True once a caller has been handed a failure value or any of the
     // zero bits supplied at the end of the input.
     bool pastEnd() const { return pastEnd_; }
+    // Whether every bit of the input has been taken, none supplied: nothing
+    // held, and the input has no more bytes.
+    bool exhausted() { return !pastEnd_ && count_ == 0 && next_ == end_ && !fetch(); }
 
     // The reader's state copied into locals, for a decoder's innermost
     // loop: byte stores into the decoder's own buffers cannot alias locals,

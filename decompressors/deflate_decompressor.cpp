@@ -87,6 +87,9 @@ using CodeLengthTable = InflateTable<7, kCodeLengthSymbols, 7>;
 // The input ended inside a block: what follows would be made-up zeros.
 [[noreturn]] void truncated() { fail("unexpected end of compressed data in Decompressor"); }
 
+// A piece that does not hold what its index claims.
+[[noreturn]] void notAPiece() { fail("a piece that is no independent piece in Decompressor"); }
+
 inline bool isInvalid(std::uint32_t entry) {
     return (entry & (InflateEntry::kLiteral | InflateEntry::kBase | InflateEntry::kLink | InflateEntry::kEndOfBlock)) ==
            0;
@@ -349,6 +352,7 @@ std::uint64_t DeflateDecompressor::process(stream::Input& input, stream::Output&
     // start reads the second window.
     std::memset(history_.get() + windowSize_, 0, windowSize_);
     position_ = 0;
+    windowFilled_ = false;
     unfinished_ = {};
     tablesFixed_ = false;
 
@@ -356,9 +360,14 @@ std::uint64_t DeflateDecompressor::process(stream::Input& input, stream::Output&
     while (!final) {
         if (bits.pastEnd()) truncated();
         final = bits.getBits(1) == 1;
+        if (final && piece_ == Piece::beforeTheLast) notAPiece();
         endTables_ = {};
         switch (bits.getBits(2)) {
-            case kStoredBlock: storedBlock(bits, output); break;
+            case kStoredBlock:
+                // A piece before the last ends on the empty stored block its
+                // writer's sync flush left, with the input.
+                if (storedBlock(bits, output) && piece_ == Piece::beforeTheLast && bits.exhausted()) final = true;
+                break;
             case kFixedBlock: fixedBlock(bits, output, final); break;
             case kDynamicBlock: dynamicBlock(bits, output, final); break;
             default: fail("bad block type in Decompressor");
@@ -376,19 +385,21 @@ void DeflateDecompressor::flushWindow(BitReader& bits, stream::Output& output) {
     if (bits.pastEnd()) truncated();
     output.write(history_.get() + position_ - windowSize_, windowSize_);
     if (position_ == historySize()) position_ = 0;
+    windowFilled_ = true;
 }
 
 // Format notes: a stored block starts at the next byte boundary with LEN
 // and its ones' complement NLEN, both 16 bits, then LEN bytes as they are
 // (RFC 1951 section 3.2.4).  A LEN of 0 is valid (zlib's sync flush emits
 // one).
-void DeflateDecompressor::storedBlock(BitReader& bits, stream::Output& output) {
+bool DeflateDecompressor::storedBlock(BitReader& bits, stream::Output& output) {
     bits.dropBits(bits.bitCount() % 8);
     std::int32_t length = bits.getBits(16);
     std::int32_t complement = bits.getBits(16);
     if (length != (~complement & 0xFFFF)) fail("error in compressed data in Decompressor");
     if (bits.pastEnd()) truncated();
     std::uint32_t left = static_cast<std::uint32_t>(length);
+    const bool empty = left == 0;
     while (left != 0) {
         const std::uint32_t end = windowEnd();
         std::uint32_t piece = std::min(left, end - position_);
@@ -397,6 +408,7 @@ void DeflateDecompressor::storedBlock(BitReader& bits, stream::Output& output) {
         left -= piece;
         if (position_ == end) flushWindow(bits, output);
     }
+    return empty;
 }
 
 // Format notes: the fixed codes of RFC 1951 section 3.2.6.  Literal/length
@@ -547,8 +559,11 @@ std::uint32_t DeflateDecompressor::distanceCode(BitReader& bits) {
 // without distance codes is corrupt data.
 void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, bool final) {
     std::uint8_t* const history = history_.get();
+    // A piece's first window is decoded the careful way, which sees a
+    // match that reaches before the piece's start.
+    const bool careful = piece_ != Piece::whole;
     for (;;) {
-        if (fastCodes(bits)) break;
+        if (!(careful && !windowFilled_) && fastCodes(bits)) break;
         if (unfinished_.length != 0) {
             copyThroughWindows(bits, output, unfinished_.length, unfinished_.distance);
             unfinished_ = {};
@@ -569,6 +584,7 @@ void DeflateDecompressor::decodeCodes(BitReader& bits, stream::Output& output, b
         const std::uint32_t length = InflateEntry::value(symbol) + extraBits(bits, symbol);
         const std::uint32_t code = distanceCode(bits);
         const std::uint32_t distance = InflateEntry::value(code) + extraBits(bits, code);
+        if (careful && !windowFilled_ && distance > position_) notAPiece();
         copyThroughWindows(bits, output, length, distance);
     }
     if (bits.pastEnd()) truncated();

@@ -42,7 +42,16 @@ public:
     static constexpr unsigned kDistanceSymbols = 32;
     static constexpr unsigned kMaxCodeLength = 15;
 
+    // What the data is: a whole stream, or one of the independent pieces a
+    // stream was written in (each starting with an empty history): a piece
+    // before the last must end, at its input's very end, on an empty
+    // stored block (a sync flush) and no final block; the last ends on the
+    // final block.  Neither may refer to anything before its start.  A
+    // piece that does not hold fails as damaged data.
+    enum class Piece { whole, beforeTheLast, last };
+
     explicit DeflateDecompressor(Variant variant = Variant::kDeflate);
+    void setPiece(Piece piece) { piece_ = piece; }
     DeflateDecompressor(const DeflateDecompressor&) = delete;
     DeflateDecompressor& operator=(const DeflateDecompressor&) = delete;
 
@@ -66,7 +75,8 @@ private:
 
     // One block of each kind (RFC 1951 sections 3.2.3 to 3.2.7); final
     // tells whether BFINAL was set.
-    void storedBlock(BitReader& bits, stream::Output& output);
+    // A stored block; true when it held no byte.
+    bool storedBlock(BitReader& bits, stream::Output& output);
     void fixedBlock(BitReader& bits, stream::Output& output, bool final);
     void dynamicBlock(BitReader& bits, stream::Output& output, bool final);
     // Decodes literals and matches with the current tables until the
@@ -107,6 +117,10 @@ private:
     std::unique_ptr<std::uint8_t[]> history_;
     // Next free byte in the history; kept between blocks.
     std::uint32_t position_ = 0;
+    // What the data is, and whether a window has filled yet (before, a
+    // match reaching past position_ reaches before the start).
+    Piece piece_ = Piece::whole;
+    bool windowFilled_ = false;
     // The codes of the current block.
     LiteralTable literals_;
     DistanceTable distances_;

@@ -17,6 +17,7 @@
 #include "streams/safe_input.h"
 #include "zip/aes_entry.h"
 #include "zip/cipher_input.h"
+#include "zip/deflate_piece.h"
 #include "zip/encryption_header.h"
 #include "zip/entry_name.h"
 #include "zip/extra_field.h"
@@ -42,6 +43,15 @@ bool isFolder(const std::string& name, std::uint16_t versionMadeBy, std::uint32_
     const auto host = static_cast<std::uint8_t>(versionMadeBy >> 8);
     return format::zip::isDosFamilyHost(host) && (externalAttributes & format::zip::kDosFolderAttribute) != 0 &&
            uncompressedSize == 0;
+}
+
+// The independent pieces of a deflated, unencrypted entry, when its index
+// adds up to its sizes; none otherwise (its data is read as one stream).
+std::vector<format::zip::Piece> piecesOf(const format::zip::CentralHeader& header, const format::zip::Zip64Fields& wide) {
+    if (header.method != format::zip::kMethodDeflated || (header.flags & format::zip::kFlagEncrypted)) return {};
+    std::optional<std::vector<format::zip::Piece>> pieces = format::zip::readPieceIndex(header.extraField);
+    if (!pieces || !format::zip::describesEntry(*pieces, wide.compressedSize, wide.uncompressedSize)) return {};
+    return std::move(*pieces);
 }
 
 // A folder entry's name without its final separator.
@@ -349,7 +359,8 @@ ZipEntry ZipReader::readEntry(stream::Input& input) {
                     header.crc32,
                     folder,
                     header.method == format::zip::kMethodAes ? format::zip::findAesField(header.extraField)
-                                                             : std::nullopt};
+                                                             : std::nullopt,
+                    piecesOf(header, wide)};
 }
 
 FileInfo ZipReader::describe(const ZipEntry& entry) const {
@@ -461,38 +472,64 @@ private:
 // One entry's data: its local header read, the input at its first byte.
 class ZipReader::Data : public EntryData {
 public:
-    // own: a worker's input over the archive file, owned; else input is
-    // the committing thread's.
-    Data(ZipReader& reader, const ZipEntry& entry, stream::RandomInput& input,
+    // own: a worker's input over archive, owned; else input is the
+    // committing thread's.
+    Data(ZipReader& reader, const ZipEntry& entry, stream::RandomInput& input, io::random::File& archive,
          std::unique_ptr<stream::Input> file = nullptr, std::unique_ptr<stream::RandomInput> own = nullptr)
-        : reader_(reader), entry_(entry), file_(std::move(file)), own_(std::move(own)), input_(own_ ? *own_ : input) {
+        : reader_(reader),
+          entry_(entry),
+          archive_(archive),
+          file_(std::move(file)),
+          own_(std::move(own)),
+          input_(own_ ? *own_ : input) {
         reader_.locateLocalHeader(input_, entry_, localHeader_);
+        dataStart_ = input_.tell();
     }
 
     void decode(stream::Output& output, stream::ProgressListener& reports) override {
         reader_.decodeData(input_, output, entry_, localHeader_, reports);
     }
 
+    std::vector<std::uint64_t> pieces() const override {
+        std::vector<std::uint64_t> lengths;
+        for (const format::zip::Piece& piece : entry_.pieces) lengths.push_back(piece.uncompressedLength);
+        return lengths;
+    }
+    void decodePiece(std::size_t piece, stream::Output& output) override;
+    void checkPieces(std::uint32_t crc32) override {
+        if (crc32 != entry_.crc32) throw vellox5::exception::BadData("CRC mismatch in zip reader; data is invalid");
+    }
+
 private:
     ZipReader& reader_;
     const ZipEntry& entry_;
+    io::random::File& archive_;                  // read by position, a piece's own input
     std::unique_ptr<stream::Input> file_;        // under own_
     std::unique_ptr<stream::RandomInput> own_;   // a worker's buffered input
     stream::RandomInput& input_;
     format::zip::LocalHeader localHeader_;
+    std::uint64_t dataStart_ = 0;                // the input position of the entry's data
 };
+
+// One piece is read through an input of its own, so that the pieces of an
+// entry can be decoded at once.
+void ZipReader::Data::decodePiece(std::size_t piece, stream::Output& output) {
+    stream::FileInput file(&archive_);
+    stream::RandomBufferedInput input(&file, 65536);
+    format::zip::decodeDeflatePiece(input, dataStart_, entry_.pieces, piece, output);
+}
 
 // Format notes: a worker's input is at most as large as the entry needs,
 // so that small entries cost small reads.
 std::unique_ptr<EntryData> ZipReader::Source::open(std::size_t index, bool onWorker) {
     const ZipEntry& entry = entries_[index];
-    if (!onWorker) return std::make_unique<Data>(reader_, entry, input_);
+    if (!onWorker) return std::make_unique<Data>(reader_, entry, input_, archiveFile_);
     constexpr std::uint64_t kSmallest = 4096, kLargest = 65536, kHeaderRoom = 1024;
     auto file = std::make_unique<stream::FileInput>(&archiveFile_);
     const auto capacity = static_cast<std::uint32_t>(
         std::clamp<std::uint64_t>(saturatingSum(entry.compressedSize, kHeaderRoom), kSmallest, kLargest));
     auto own = std::make_unique<stream::RandomBufferedInput>(file.get(), capacity);
-    return std::make_unique<Data>(reader_, entry, input_, std::move(file), std::move(own));
+    return std::make_unique<Data>(reader_, entry, input_, archiveFile_, std::move(file), std::move(own));
 }
 
 void ZipReader::decode(stream::RandomInput& input, io::random::File& archiveFile) {

@@ -35,6 +35,7 @@
 #include "zip/central_header.h"
 #include "zip/end_header.h"
 #include "zip/local_header.h"
+#include "zip/piece_index_field.h"
 #include "zip/zip64_end_header.h"
 
 namespace stream {
@@ -67,6 +68,9 @@ struct ZipEntry {
     bool folder;                         // a name ending in "/", or a DOS host's folder attribute
     // An AES entry's (method 99) 0x9901 field, as found; nothing for others.
     std::optional<format::zip::AesField> aes;
+    // A deflated entry's independent pieces, when its index (our own
+    // writer's) adds up to its sizes; none for others.
+    std::vector<format::zip::Piece> pieces;
 };
 
 // Where the central directory lies and how many entries it holds, from

@@ -929,6 +929,17 @@ TEST_P(DecodingAhead, GivesWhatOneThreadGives) {
     EXPECT_GT(alone.events.size(), 25u);
 }
 
+// manyEntries and, last, an entry of independent pieces (with their index)
+// that change may alter.
+Archive withPiecedEntry(const std::function<void(EntrySpec&)>& change = [](EntrySpec&) {}) {
+    ArchiveBuilder builder = manyEntries();
+    std::string data(kLargeEntry + 12345, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 11 + i / 509);
+    EntrySpec entry = test::piecedDeflated("pieced", data, 1u << 20);
+    change(entry);
+    return builder.add(entry).build();
+}
+
 Archive withAlteredEntry(int index) {
     Archive archive = manyEntries().build();
     archive.bytes[archive.localOffsets[index] + 30 + 6] ^= 0x5A;
@@ -978,6 +989,25 @@ INSTANTIATE_TEST_SUITE_P(
                       return archive;
                   },
                   "", [] { return Answers{{"removePartialOutput", [](std::uint32_t) { return false; }}}; }},
+        AheadCase{"piecedEntry", [] { return withPiecedEntry(); }, "", [] { return Answers{}; }},
+        // An index whose pieces do not end on their sync flushes: the
+        // entry is decoded as one stream.
+        AheadCase{"piecedEntryWithALyingIndex",
+                  [] {
+                      return withPiecedEntry([](EntrySpec& e) {
+                          std::vector<format::zip::Piece> pieces = *format::zip::readPieceIndex(e.centralExtra);
+                          pieces[1].compressedLength -= 3, pieces[2].compressedLength += 3;
+                          e.centralExtra = format::zip::pieceIndexBlock(pieces);
+                      });
+                  },
+                  "", [] { return Answers{}; }},
+        AheadCase{"piecedEntryDamagedKeepingIt",
+                  [] { return withPiecedEntry([](EntrySpec& e) { (*e.packed)[3000000] ^= 0x01; }); }, "",
+                  [] { return Answers{{"removePartialOutput", [](std::uint32_t) { return false; }}}; }},
+        AheadCase{"cancelInThePiecedEntry", [] { return withPiecedEntry(); }, "",
+                  [] {
+                      return Answers{{"progress", [](std::uint32_t amount) { return amount < (2u << 20); }}};
+                  }},
         AheadCase{"skippedEntries", [] { return manyEntries().build(); }, "",
                   [] { return Answers{{"fileStarting", [](std::uint32_t offset) { return offset % 3 != 0; }}}; }},
         AheadCase{"encrypted",

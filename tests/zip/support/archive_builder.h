@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/memory_streams.h"
+#include "zip/piece_index_field.h"
 
 namespace test {
 
@@ -84,9 +85,21 @@ private:
 EntrySpec stored(std::string name, std::string data);
 EntrySpec deflated(std::string name, std::string data);
 EntrySpec folder(std::string name);
+// A deflated entry in independent pieces of pieceLength bytes (the last
+// may be shorter), with their index in its central header.
+EntrySpec piecedDeflated(std::string name, std::string data, std::size_t pieceLength);
 
-// A Deflate stream (RFC 1951) of stored blocks holding data.
-Bytes deflateStored(const Bytes& data);
+// A Deflate stream (RFC 1951) of stored blocks holding data; without final,
+// its last block is not marked final (the stream goes on).
+Bytes deflateStored(const Bytes& data, bool final = true);
+// Data as independent Deflate pieces of pieceLength bytes, each of stored
+// blocks, all but the last ending on an empty stored block (a sync flush),
+// and the index of them.
+struct PiecedData {
+    Bytes packed;
+    std::vector<format::zip::Piece> pieces;
+};
+PiecedData deflatePieces(const Bytes& data, std::size_t pieceLength);
 std::uint32_t crc32Of(const Bytes& data);
 void put16(Bytes& bytes, std::size_t at, std::uint16_t value);
 void put32(Bytes& bytes, std::size_t at, std::uint32_t value);

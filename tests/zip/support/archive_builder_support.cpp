@@ -45,13 +45,13 @@ std::uint32_t crc32Of(const Bytes& data) {
     return ~algorithm::Crc32::update(0xFFFFFFFF, data.data(), data.size());
 }
 
-Bytes deflateStored(const Bytes& data) {
+Bytes deflateStored(const Bytes& data, bool final) {
     Bytes out;
     std::size_t at = 0;
     do {
         std::size_t n = std::min<std::size_t>(data.size() - at, 65535);
         bool last = at + n == data.size();
-        out.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00, padded to the byte
+        out.push_back(last && final ? 1 : 0);  // BFINAL, BTYPE 00, padded to the byte
         out.push_back(static_cast<std::uint8_t>(n));
         out.push_back(static_cast<std::uint8_t>(n >> 8));
         out.push_back(static_cast<std::uint8_t>(~n));
@@ -60,6 +60,29 @@ Bytes deflateStored(const Bytes& data) {
         at += n;
     } while (at < data.size());
     return out;
+}
+
+PiecedData deflatePieces(const Bytes& data, std::size_t pieceLength) {
+    PiecedData result;
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min(pieceLength, data.size() - at);
+        const bool last = at + length == data.size();
+        Bytes piece = deflateStored(Bytes(data.begin() + at, data.begin() + at + length), last);
+        if (!last) piece.insert(piece.end(), {0x00, 0x00, 0x00, 0xFF, 0xFF});
+        result.pieces.push_back({piece.size(), length});
+        result.packed.insert(result.packed.end(), piece.begin(), piece.end());
+        at += length;
+    } while (at < data.size());
+    return result;
+}
+
+EntrySpec piecedDeflated(std::string name, std::string data, std::size_t pieceLength) {
+    EntrySpec e = deflated(std::move(name), std::move(data));
+    PiecedData pieced = deflatePieces(e.data, pieceLength);
+    e.packed = std::move(pieced.packed);
+    e.centralExtra = format::zip::pieceIndexBlock(pieced.pieces);
+    return e;
 }
 
 namespace {
