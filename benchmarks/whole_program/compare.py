@@ -7,7 +7,9 @@ against a program that does only the file calls.
 
 Corpora (made once below BUILD/bench): a mixed tree (the system's C headers
 and random data, zip -9), 20,000 small files, one large file; and the mixed
-tree by 7-Zip in AES-256 (AE-2) and unencrypted, for the cost of AES.  Every tool
+tree by 7-Zip in AES-256 (AE-2) and unencrypted, for the cost of AES.  mksfx
+builds the mixed tree against 7-Zip and zip, and the one large file in
+pieces, which our stub then decodes on several threads.  Every tool
 extracts into a fresh folder on the same file system; runs are interleaved
 and each tool's median wall time and largest peak resident memory are
 printed with our ratio to the best peer; a row of ours pinned to two cores
@@ -24,6 +26,7 @@ import subprocess
 import sys
 import time
 import zipfile
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "end_to_end", "sfx_support"))
@@ -133,6 +136,84 @@ def compare_aes(build, bench, runs):
         os.remove(leftover)
 
 
+def sources(bench):
+    """The mixed tree and the one large file as folders, made once, for the
+    builders."""
+    folder = os.path.join(bench, "sources")
+    if not os.path.isdir(folder):
+        scratch = folder + ".part"
+        shutil.rmtree(scratch, ignore_errors=True)
+        make_mixed(scratch)
+        make_large(scratch)
+        os.replace(scratch, folder)
+    return os.path.join(folder, "mixed"), os.path.join(folder, "large")
+
+
+def in_folder(folder, *command):
+    """command run with folder as its current folder (zip and 7-Zip store
+    names relative to it)."""
+    return ["sh", "-c", 'cd "$0" && exec "$@"', folder] + list(command)
+
+
+def compare_builders(build, bench, runs):
+    """Building the mixed tree: mksfx against 7-Zip's multi-threaded Zip
+    (targets: at most 0.35x its time) and zip -r -6 (at most 0.1x), at an
+    archive no larger than zip's; mksfx's peak memory at most 64 MiB."""
+    mixed, _ = sources(bench)
+    mksfx = os.path.join(build, "native", "bin", "mksfx")
+    rows = [("mksfx --archive-only (-6)",
+             lambda out: ([mksfx, "--archive-only", mixed + "/.", out + "/a.zip"], None)),
+            ("7z a -tzip -mx5 -mmt=on",
+             lambda out: (in_folder(mixed, "7z", "a", "-tzip", "-mx5", "-mmt=on", "-bd", out + "/a.zip", "."), None)),
+            ("zip -r -6", lambda out: (in_folder(mixed, "zip", "-q", "-r", "-6", out + "/a.zip", "."), None))]
+    sizes = {}
+
+    def size_of(label, out):
+        sizes[label] = os.path.getsize(os.path.join(out, "a.zip"))
+
+    medians, peaks = compare(rows, runs, bench, size_of)
+    print("== building the mixed tree (native)")
+    for label, seconds in medians.items():
+        print("  %-36s %8.3f s %8.1f MiB %12d bytes" % (label, seconds, peaks[label] / 1024, sizes[label]))
+    ours = rows[0][0]
+    print("  %-36s %8.2fx (target at most 0.35x)" % ("mksfx / 7z", medians[ours] / medians[rows[1][0]]))
+    print("  %-36s %8.2fx (target at most 0.1x)" % ("mksfx / zip", medians[ours] / medians[rows[2][0]]))
+    print("  %-36s %8.4f (target at most 1)" % ("archive size, mksfx / zip", sizes[ours] / sizes[rows[2][0]]))
+    print("  %-36s %8.1f MiB (target at most 64)" % ("mksfx's peak memory", peaks[ours] / 1024))
+
+
+def compare_pieces(build, bench, runs):
+    """The one large file built by mksfx, in pieces, extracted by our stub
+    against bsdtar on the same archive (target: at most 0.25x), on 1 to 8
+    decoding threads; and what the pieces cost against one Deflate stream
+    of the same zlib at the same level (target: at most 0.5%)."""
+    _, large = sources(bench)
+    bin_folder = os.path.join(build, "native", "bin")
+    archive = os.path.join(bench, "pieced.zip")
+    subprocess.run([os.path.join(bin_folder, "mksfx"), "--force", "--archive-only", large + "/.", archive],
+                   check=True, stdout=subprocess.DEVNULL)
+    sfx = s.handmade_sfx(os.path.join(bin_folder, "sfx-stub"), archive, os.path.join(bench, "pieced.run"))
+    unpack = os.path.join(bin_folder, "sfx-unpack")
+    rows = [("ours (sfx-stub -q)", lambda out: ([sfx, "-q"], None))]
+    for jobs in (1, 2, 4, 8):
+        rows.append(("ours, %d jobs (sfx-unpack)" % jobs,
+                     lambda out, jobs=jobs: ([unpack, "--jobs", str(jobs), archive, out], None)))
+    rows.append(("bsdtar -xf", lambda out: (["bsdtar", "-xf", archive, "-C", out], None)))
+    medians, peaks = compare(rows, runs, bench)
+    print("== one large file built by mksfx, in pieces (native)")
+    for label, seconds in medians.items():
+        print("  %-36s %8.3f s %8.1f MiB" % (label, seconds, peaks[label] / 1024))
+    print("  %-36s %8.2fx (target at most 0.25x)" % ("ours / bsdtar", medians[rows[0][0]] / medians["bsdtar -xf"]))
+    with zipfile.ZipFile(archive) as z:
+        pieced = z.infolist()[0].compress_size
+    with open(os.path.join(large, "large.log"), "rb") as f:
+        stream = zlib.compressobj(6, zlib.DEFLATED, -15)
+        whole = len(stream.compress(f.read())) + len(stream.flush())
+    print("  %-36s %8.3f%% (target at most 0.5%%)" % ("pieces' cost", 100.0 * (pieced - whole) / whole))
+    for leftover in (archive, sfx):
+        os.remove(leftover)
+
+
 def listing(archive, path):
     """The minimal writer's list: size and name of every entry."""
     with zipfile.ZipFile(archive) as z, open(path, "w", encoding="utf-8") as f:
@@ -156,10 +237,10 @@ def timed(command, cwd, env=None):
     return seconds, kib
 
 
-def compare(rows, runs, work):
+def compare(rows, runs, work, after=None):
     """rows: [(label, command builder taking the output folder)]; returns
     the median seconds and the largest peak KiB of each, from interleaved
-    runs."""
+    runs.  after(label, out), when given, sees each run's output."""
     times = {label: [] for label, _ in rows}
     peaks = {label: 0 for label, _ in rows}
     for _ in range(runs):
@@ -171,6 +252,8 @@ def compare(rows, runs, work):
             seconds, peak = timed(argv, out, env)
             times[label].append(seconds)
             peaks[label] = max(peaks[label], peak)
+            if after:
+                after(label, out)
     shutil.rmtree(os.path.join(work, "out"), ignore_errors=True)
     return {label: statistics.median(values) for label, values in times.items()}, peaks
 
@@ -231,6 +314,8 @@ def main():
                 medians = compare(rows, args.runs, bench)
                 report(name + " (Wine)", medians, ["ours under Wine (sfx-stub.exe -q)"], [peer])
         compare_aes(build, bench, args.runs)
+        compare_builders(build, bench, args.runs)
+        compare_pieces(build, bench, args.runs)
     finally:
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         for folder in ("wine", "wine-tmp"):
