@@ -108,9 +108,11 @@ class Tools:
         return path
 
     def host_path(self, path):
-        """The name a program of the stub's platform uses for path."""
+        """The name a program of the stub's platform uses for path (a last
+        component "." kept: it means a folder's contents to mksfx)."""
         if self.windows:
-            return "Z:" + os.path.abspath(path).replace("/", "\\")
+            full = "Z:" + os.path.abspath(path).replace("/", "\\")
+            return full + "\\." if path.endswith(os.sep + ".") else full
         return path
 
     def command(self, program, args):
