@@ -33,6 +33,9 @@ struct PlannedEntry {
     std::uint64_t size = 0;                    // its declared size: the most its output may hold
     std::optional<std::uint64_t> modified;     // the file time to give it, if any
     std::optional<std::uint32_t> permissions;  // the mode bits to give it (before the creation mask), if any
+    // Opening its data takes work of its own, worth a thread: a password's
+    // keys derived anew for the entry (some 8,000 SHA-1 blocks for AES).
+    bool costlyToOpen = false;
 };
 
 // One entry's data, found and checked, ready to decode.

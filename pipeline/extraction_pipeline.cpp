@@ -26,11 +26,18 @@ std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
 ExtractionPipeline::ExtractionPipeline(Unpacker& unpacker, FormatReader& output, unsigned jobs)
     : unpacker_(unpacker),
       output_(output),
-      jobs_(jobs != 0 ? jobs : std::min(io::processorCount(), kDefaultJobLimit)) {}
+      requestedJobs_(jobs) {}
 
 ExtractionPipeline::~ExtractionPipeline() = default;
 
+unsigned ExtractionPipeline::defaultJobs(const std::vector<PlannedEntry>& entries) {
+    const bool costly =
+        std::any_of(entries.begin(), entries.end(), [](const PlannedEntry& entry) { return entry.costlyToOpen; });
+    return costly ? io::processorCount() : std::min(io::processorCount(), kDefaultJobLimit);
+}
+
 void ExtractionPipeline::run(const std::vector<PlannedEntry>& entries, EntrySource& source) {
+    jobs_ = requestedJobs_ != 0 ? requestedJobs_ : defaultJobs(entries);
     expandedSoFar_ = 0;
     std::vector<std::size_t> files;
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -59,7 +59,9 @@ public:
     // How many decoders work ahead when the number is left to the pipeline:
     // one for every processor, but no more than this.  (Measured on the
     // benchmark's mixed tree; beyond it the committing and writing threads
-    // are the limit.)
+    // are the limit.)  An archive with entries that are costly to open
+    // (AES: its key derivation costs more than decoding most files) gets
+    // one for every processor, which it keeps busy.
     static constexpr unsigned kDefaultJobLimit = 4;
     // The attempts given to output creation for a name outside the
     // destination (a listener's choice).
@@ -77,6 +79,7 @@ public:
     void run(const std::vector<PlannedEntry>& entries, EntrySource& source);
 
 private:
+    static unsigned defaultJobs(const std::vector<PlannedEntry>& entries);
     void extractFolder(std::size_t index, const PlannedEntry& entry, EntrySource& source);
     void extractFile(std::size_t index, const PlannedEntry& entry, EntrySource& source);
     // The entry's record for the listeners and fileStarting asked: false
@@ -99,7 +102,8 @@ private:
 
     Unpacker& unpacker_;
     FormatReader& output_;
-    unsigned jobs_;
+    unsigned requestedJobs_;  // 0: the default for the entries
+    unsigned jobs_ = 1;       // this run's
     std::uint64_t expandedSoFar_ = 0;  // bytes written (or skipped) in this run
     std::unique_ptr<Lookahead> lookahead_;  // none: this thread alone
     std::unique_ptr<FileFinisher> finisher_;  // none: this thread closes the files

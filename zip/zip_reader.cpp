@@ -389,6 +389,7 @@ PlannedEntry ZipReader::plan(const ZipEntry& entry) const {
     planned.size = entry.uncompressedSize;
     planned.modified = modificationTimeOf(entry);
     planned.permissions = unixPermissionsOf(entry);
+    planned.costlyToOpen = entry.aes.has_value();
     return planned;
 }
 

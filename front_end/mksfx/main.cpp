@@ -88,7 +88,7 @@ const char* const kUsage =
     "  --no-progress             show no progress window\n"
     "  --jobs N                  the self-extractor decodes on at most N threads\n"
     "                            (0-255; 0, the default: one for every processor,\n"
-    "                            up to 4)\n"
+    "                            up to 4, or all of them for AES entries)\n"
     "  --title TEXT              the caption of every window\n"
     "  --text TEXT               the question of the confirmation\n"
     "  --licence FILE            a licence (UTF-8 text) to accept before anything\n"
