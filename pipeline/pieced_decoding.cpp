@@ -108,39 +108,39 @@ void PiecedDecoding::help() {
     for (;;) {
         while (!stopping_ && next_ < pieces_.size() && !bytes_.fits(lengths_[next_])) room_.wait(lock);
         if (stopping_ || next_ == pieces_.size()) return;
-        const std::size_t index = next_++;
-        Piece& piece = pieces_[index];
-        piece.taken = true;
-        bytes_.take(lengths_[index]);
-        mutex_.unlock();
-        decode(index, piece);
-        mutex_.lock();
-        piece.done = true;
+        const std::size_t index = decodeNext();
         if (ownerWaits_ && index == written_) done_.notifyOne();
     }
 }
 
 bool PiecedDecoding::await(std::size_t index) {
     Piece& piece = pieces_[index];
-    {
-        io::Lock lock(mutex_);
-        if (piece.taken) {
-            while (!piece.done) {
-                ownerWaits_ = true;
-                done_.wait(lock);
-                ownerWaits_ = false;
-            }
-            return !piece.failure;
-        }
-        // Pieces are taken in order: every one before it was.
-        next_ = index + 1;
-        piece.taken = true;
-        bytes_.take(lengths_[index]);
-    }
-    decode(index, piece);
     io::Lock lock(mutex_);
-    piece.done = true;
+    while (!piece.done) {
+        // Pieces are taken in order, so one nobody took is next_.  While a
+        // helper decodes this one, the owner decodes the next rather than
+        // wait: with one helper, two threads decode, not one.
+        if (!piece.taken || (next_ < pieces_.size() && bytes_.fits(lengths_[next_]))) {
+            decodeNext();
+            continue;
+        }
+        ownerWaits_ = true;
+        done_.wait(lock);
+        ownerWaits_ = false;
+    }
     return !piece.failure;
+}
+
+std::size_t PiecedDecoding::decodeNext() {
+    const std::size_t index = next_++;
+    Piece& piece = pieces_[index];
+    piece.taken = true;
+    bytes_.take(lengths_[index]);
+    mutex_.unlock();
+    decode(index, piece);
+    mutex_.lock();
+    piece.done = true;
+    return index;
 }
 
 bool PiecedDecoding::decode(std::size_t index, Piece& piece) {

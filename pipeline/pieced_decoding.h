@@ -9,7 +9,8 @@
 // - The thread that runs it (the decoder that took the entry) owns the
 //   output: it alone writes to it, the pieces' bytes in their order, and
 //   raises nothing.  It decodes the next piece itself when no helper has
-//   taken it.
+//   taken it, and later pieces while a helper still decodes the one it
+//   waits for.
 // - A helper takes the next piece no thread has taken, decodes it into
 //   memory and leaves it for the owner; it touches nothing else, and keeps
 //   every failure with its piece.  Pieces are taken in order and only while
@@ -69,9 +70,12 @@ private:
     void help();  // a helper's loop
     // Decodes a piece into its record; returns false when it failed.
     bool decode(std::size_t index, Piece& piece);
-    // Waits for the piece (decoding it here when nobody took it); false when
-    // it failed.
+    // Waits for the piece, decoding it here when nobody took it, and later
+    // ones meanwhile; false when it failed.
     bool await(std::size_t index);
+    // Takes the piece next_ and decodes it, mutex_ held on entry and exit
+    // but not while decoding; returns its index.
+    std::size_t decodeNext();
     // Stops the helpers (each finishes the piece in hand) and joins them.
     void stop();
 
