@@ -48,7 +48,7 @@ CompressionPool::~CompressionPool() {
     {
         io::Lock lock(mutex_);
         stopping_ = true;
-        changed_.notifyAll();
+        room_.notifyAll();
     }
     workers_.clear();
 }
@@ -94,7 +94,9 @@ void CompressionPool::work() {
             for (;;) {
                 if (stopping_ || nextUnit_ >= units_.size() || nextUnit_ > firstFailure_) return;
                 if (held_ == 0 || held_ + cost(units_[nextUnit_]) <= budget_) break;
-                changed_.wait(lock);
+                ++roomWaiters_;
+                room_.wait(lock);
+                --roomWaiters_;
             }
             taken = nextUnit_++;
             held_ += cost(units_[taken]);
@@ -112,7 +114,9 @@ void CompressionPool::work() {
         held_ -= cost(units_[taken]);
         if (!result.failure.empty() && taken < firstFailure_) firstFailure_ = taken;
         done_.emplace(taken, std::move(result));
-        changed_.notifyAll();
+        // Only the writing thread takes results, and only nextResult_.
+        if (taken == nextResult_) ready_.notifyOne();
+        if (roomWaiters_ > 0) room_.notifyAll();
     }
 }
 
@@ -125,10 +129,10 @@ UnitResult CompressionPool::next() {
             done_.erase(found);
             held_ -= result.data.capacity();
             ++nextResult_;
-            changed_.notifyAll();
+            if (roomWaiters_ > 0) room_.notifyAll();
             return result;
         }
-        changed_.wait(lock);
+        ready_.wait(lock);
     }
 }
 

@@ -80,7 +80,9 @@ private:
     const std::uint64_t budget_;
 
     io::Mutex mutex_;
-    io::Condition changed_;  // a unit was taken, done or handed over, or the pool stops
+    io::Condition room_;     // for workers waiting on the budget: it grew, a unit failed, or the pool stops
+    io::Condition ready_;    // for the writing thread: the unit it waits for is done
+    unsigned roomWaiters_ = 0;      // workers waiting on room_
     std::size_t nextUnit_ = 0;      // the next unit to take
     std::size_t nextResult_ = 0;    // the next unit to hand over
     std::size_t firstFailure_;      // the first unit that failed (units_.size(): none)
