@@ -28,7 +28,7 @@ sanitize: deps
 # under ThreadSanitizer.
 tsan: deps
 	$(CONFIGURE) -B $(BUILD)/tsan -DSFX_THREAD_SANITIZE=ON >/dev/null
-	cmake --build $(BUILD)/tsan -j $(JOBS) --target pipeline_tests zip_tests
+	cmake --build $(BUILD)/tsan -j $(JOBS) --target pipeline_tests zip_tests front_end_tests
 
 test: all sanitize tsan
 	@scripts/run-tests $(BUILD)
