@@ -13,6 +13,7 @@ import stat
 import struct
 import subprocess
 import sys
+import termios
 import time
 import zipfile
 
@@ -753,31 +754,35 @@ def password_not_in_arguments(tools):
 
 
 def password_on_a_terminal(tools):
-    """The password typed twice on a terminal, never echoed: the same twice
-    makes the archive (which opens with it), two that differ are refused
-    and nothing is written."""
+    """The password typed twice on a terminal, never echoed, and the
+    terminal's echo back on after it: the same twice makes the archive
+    (which opens with it); two that differ, and Ctrl-C at the prompt, are
+    refused and write nothing."""
     if tools.windows:
         raise s.Skip("no console under Wine's headless runs")
     source = small_tree(tools.folder("source", "typed"))
-    rows = [("same_twice", "typed secret", "typed secret", 0, None),
-            ("different", "typed secret", "typed secreT", 2, "mksfx: the passwords do not match")]
-    for name, first, second, code, message in rows:
+    prompts = ["Password for the archive: ", "The same password again: "]
+    rows = [("same_twice", ["typed secret\n", "typed secret\n"], 0, "encrypted: AES-256"),
+            ("different", ["typed secret\n", "typed secreT\n"], 2, "mksfx: the passwords do not match"),
+            ("interrupted", ["\x03"], 2, "mksfx: interrupted")]
+    for name, typed, code, message in rows:
         archive = tools.path(name + ".zip")
         terminal = Terminal(tools.mksfx, ["--encrypt", "--archive-only", source, archive], tools.scratch,
                             env=utc_environment())
-        terminal.expect("Password for the archive: ")
-        terminal.send(first + "\n")
-        terminal.expect("The same password again: ")
-        terminal.send(second + "\n")
+        for prompt, line in zip(prompts, typed):
+            terminal.expect(prompt)
+            terminal.send(line)
+        terminal.expect(message)
+        # The terminal's settings, read through its master side.
+        assert termios.tcgetattr(terminal.fd)[3] & termios.ECHO, "%s: echo left off" % name
         assert terminal.wait() == code, "%s: %r" % (name, terminal.output)
         shown = terminal.output.decode(errors="replace")
         assert "secret" not in shown, "%s: echoed: %r" % (name, shown)
-        if message:
-            assert message in shown, "%s: %r" % (name, shown)
+        if code != 0:
             assert not os.path.exists(archive), name
             continue
         out = tools.folder("out-" + name)
-        result = tools.run(tools.args.sfx_unpack, ["--password-stdin", archive, out], input=(first + "\n").encode())
+        result = tools.run(tools.args.sfx_unpack, ["--password-stdin", archive, out], input=b"typed secret\n")
         assert result.returncode == 0, result.stderr
         assert_same_tree(os.path.dirname(source), out, name, times=False)
 
