@@ -787,6 +787,35 @@ def password_on_a_terminal(tools):
         assert_same_tree(os.path.dirname(source), out, name, times=False)
 
 
+def password_on_a_console(tools):
+    """mksfx.exe asks on the Windows console (Wine's, on a terminal): the
+    password typed twice is never echoed, and the archive opens with it.
+    (Whether the two match is checked alike on both systems: see
+    password_on_a_terminal.)"""
+    if not tools.windows or not tools.emulator:
+        raise s.Skip("the Windows build's console")
+    source = small_tree(tools.folder("source", "console"))
+    archive = tools.path("console.zip")
+    terminal = Terminal(tools.emulator, [tools.mksfx, "--encrypt", "--archive-only", tools.host_path(source),
+                                         tools.host_path(archive)], tools.scratch, env=utc_environment())
+    # Wine's console takes the terminal over (raw, with its own echo) once
+    # the read has begun, a moment after the prompt; what comes before
+    # meets the terminal's echo.  It also hands over its first line only
+    # about 10 s after it is typed (cmd's set /p alike).
+    for prompt in ("Password for the archive:", "The same password again:"):
+        terminal.expect(prompt)
+        time.sleep(2)
+        terminal.send("typed secret\r")
+    terminal.expect("encrypted: AES-256")
+    assert terminal.wait() == 0, terminal.output
+    assert b"secret" not in terminal.output, "echoed: %r" % terminal.output
+    out = tools.folder("out")
+    result = tools.run(tools.args.sfx_unpack, ["--password-stdin", tools.host_path(archive), tools.host_path(out)],
+                       input=b"typed secret\n")
+    assert result.returncode == 0, result.stderr
+    assert_same_tree(os.path.dirname(source), out, "console", times=False)
+
+
 def encryption_refusals(tools):
     """An empty password, one longer than 4,095 bytes, no terminal to ask
     on, --password-stdin without --encrypt, --encrypt with an archive
@@ -840,6 +869,7 @@ CASES = {
     "fresh_salts": fresh_salts,
     "password_not_in_arguments": password_not_in_arguments,
     "password_on_a_terminal": password_on_a_terminal,
+    "password_on_a_console": password_on_a_console,
     "encryption_refusals": encryption_refusals,
 }
 
