@@ -574,6 +574,9 @@ morva5::WipedString encryptionPassword(const Options& options) {
         fail(failure.message());
     }
     if (password.empty()) fail("the password is empty");
+    // Readers derive the keys from the UTF-8 of what is typed: other bytes
+    // could never be typed to open the archive.
+    if (!sfx::utf8Characters(password.str())) fail("the password is not UTF-8 text");
     return password;
 }
 

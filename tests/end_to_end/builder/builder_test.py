@@ -817,9 +817,10 @@ def password_on_a_console(tools):
 
 
 def encryption_refusals(tools):
-    """An empty password, one longer than 4,095 bytes, no terminal to ask
-    on, --password-stdin without --encrypt, --encrypt with an archive
-    appended as it is: each refused in one line, exit 2, nothing written."""
+    """An empty password, one longer than 4,095 bytes, one that is not
+    UTF-8, no terminal to ask on, --password-stdin without --encrypt,
+    --encrypt with an archive appended as it is: each refused in one line,
+    exit 2, nothing written."""
     source = small_tree(tools.folder("source", "refused"))
     zipped = s.one_file_zip(tools.path("one.zip"), "top")
     src, zipfile_path = tools.host_path(source), tools.host_path(zipped)
@@ -827,6 +828,7 @@ def encryption_refusals(tools):
         ("empty", ["--encrypt", "--password-stdin", src], b"\n", "the password is empty"),
         ("too_long", ["--encrypt", "--password-stdin", src], b"p" * 4096 + b"\n",
          "the password is longer than 4095 bytes"),
+        ("not_utf8", ["--encrypt", "--password-stdin", src], b"caf\xe9\n", "the password is not UTF-8 text"),
         ("stdin_without_encrypt", ["--password-stdin", src], b"x\n", "--password-stdin is for --encrypt"),
         ("with_a_zip", ["--encrypt", "--password-stdin", zipfile_path], b"x\n",
          "--encrypt is for files and folders to compress"),
