@@ -44,8 +44,8 @@ BuildTotals writeArchive(const std::vector<SourceEntry>& entries, const BuildSet
         files += entry.folder ? 0 : 1;
     }
     const std::vector<DataUnit> units = plannedUnits(entries);
-    CompressionPool pool(entries, units, settings.level, settings.workers, kFlightBudget);
-    ArchiveWriter writer(file, {settings.level, settings.utcDosTimes});
+    CompressionPool pool(entries, units, settings.level, settings.workers, kFlightBudget, settings.password);
+    ArchiveWriter writer(file, {settings.level, settings.utcDosTimes, settings.password != nullptr});
     ProgressLine progress(files, totals.bytesIn);
     const std::uint16_t method = settings.level == 0 ? format::zip::kMethodStored : format::zip::kMethodDeflated;
     std::size_t nextUnit = 0, filesDone = 0;
@@ -54,16 +54,21 @@ BuildTotals writeArchive(const std::vector<SourceEntry>& entries, const BuildSet
         const SourceEntry& entry = entries[i];
         if (io::platform::interrupted()) fail("interrupted");
         if (nextUnit == units.size() || units[nextUnit].entry != i) {
-            writer.writeWhole(entry, format::zip::kMethodStored, 0, {});
+            // A folder, or an empty file (encrypted all the same).
+            const bool encrypted = settings.password != nullptr && !entry.folder;
+            writer.writeWhole(entry, format::zip::kMethodStored, 0,
+                              encrypted ? EntryEncryption::encryptWhole(*settings.password, {})
+                                        : std::vector<std::uint8_t>());
         } else if (units[nextUnit].whole) {
             const UnitResult result = pool.next();
             if (!result.failure.empty()) fail(result.failure);
             writer.writeWhole(entry, result.stored ? format::zip::kMethodStored : method, result.crc32, result.data);
             bytesDone += units[nextUnit++].length;
         } else {
-            writer.beginPieced(entry, method);
+            writer.beginPieced(entry, method,
+                               settings.password ? std::make_unique<EntryEncryption>(*settings.password) : nullptr);
             for (bool last = false; !last; ++nextUnit) {
-                const UnitResult result = pool.next();
+                UnitResult result = pool.next();
                 if (!result.failure.empty()) fail(result.failure);
                 writer.writePiece(result.data, result.crc32, units[nextUnit].length);
                 bytesDone += units[nextUnit].length;

@@ -17,6 +17,7 @@
 // it, alone.
 #pragma once
 
+#include "engine/wiped_string.h"
 #include "file_system/random_file.h"
 #include "front_end/mksfx/source_tree.h"
 
@@ -45,6 +46,9 @@ struct BuildSettings {
     int level = 6;             // 0 stores everything
     unsigned workers = 1;      // compressing threads
     bool utcDosTimes = false;  // DOS fields in UTC, not local time
+    // Every file entry AES-encrypted with it (front_end/mksfx/
+    // entry_encryption.h), or nullptr; borrowed.
+    const morva5::WipedString* password = nullptr;
 };
 
 struct BuildTotals {

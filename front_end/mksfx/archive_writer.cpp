@@ -48,16 +48,25 @@ void ArchiveWriter::writeWhole(const SourceEntry& source, std::uint16_t method, 
     writeBytes(data.data(), data.size());
 }
 
-void ArchiveWriter::beginPieced(const SourceEntry& source, std::uint16_t method) {
+void ArchiveWriter::beginPieced(const SourceEntry& source, std::uint16_t method,
+                                std::unique_ptr<EntryEncryption> encryption) {
+    assert((encryption != nullptr) == settings_.encrypted);
     WrittenEntry written;
     written.method = method;
     beginEntry(source, written);
     pieceInput_ = 0;
+    encryption_ = std::move(encryption);
+    if (encryption_) {
+        const std::vector<std::uint8_t> header = encryption_->header();
+        written_.back().compressedSize += header.size();
+        writeBytes(header.data(), header.size());
+    }
 }
 
-void ArchiveWriter::writePiece(const std::vector<std::uint8_t>& data, std::uint32_t crc32,
+void ArchiveWriter::writePiece(std::vector<std::uint8_t>& data, std::uint32_t crc32,
                                std::uint64_t uncompressedLength) {
     WrittenEntry& entry = written_.back();
+    if (encryption_) encryption_->encrypt(data.data(), data.size());
     entry.crc32 = combinedCrc32(entry.crc32, crc32, uncompressedLength);
     entry.compressedSize += data.size();
     entry.pieces.push_back({data.size(), uncompressedLength});
@@ -74,15 +83,21 @@ void ArchiveWriter::patch(std::uint64_t at, std::uint64_t value, int length) {
 
 // Format notes: the local header's CRC-32 and compressed size, or with
 // Zip64 the compressed size in its Zip64 block, the first of its extra
-// field, hold 0 until here.
+// field, hold 0 until here (an encrypted entry's CRC-32 stays 0).
 void ArchiveWriter::endPieced(bool withIndex) {
     WrittenEntry& entry = written_.back();
     const SourceEntry& source = *sources_.back();
     assert(pieceInput_ == source.size);
-    if (!withIndex) entry.pieces.clear();
+    if (encryption_) {
+        const std::vector<std::uint8_t> code = encryption_->code();
+        entry.compressedSize += code.size();
+        writeBytes(code.data(), code.size());
+        encryption_.reset();
+    }
+    if (!withIndex || settings_.encrypted) entry.pieces.clear();
     buffer_.flush();
     const std::uint64_t end = file_.tell();
-    patch(entry.localHeaderOffset + format::zip::local::kCrc32, entry.crc32, 4);
+    patch(entry.localHeaderOffset + format::zip::local::kCrc32, localHeader(source, entry, settings_).crc32, 4);
     if (localNeedsZip64(source.size)) {
         patch(entry.localHeaderOffset + format::zip::kLocalFixedLength + source.name.size() + kZip64LocalCompressedAt,
               entry.compressedSize, 8);

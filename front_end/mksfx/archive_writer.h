@@ -15,14 +15,20 @@
 // are patched in once its last piece is written, as the file can be
 // written again where it was (no data descriptor, which some readers of
 // stored entries cannot follow).
+//
+// In an encrypted archive an entry compressed whole comes encrypted (by
+// the worker that compressed it); a pieced entry is encrypted here, its
+// pieces one after the other, as they are one key stream and one code.
 #pragma once
 
 #include "file_system/random_file.h"
+#include "front_end/mksfx/entry_encryption.h"
 #include "front_end/mksfx/entry_headers.h"
 #include "file_system/file_output.h"
 #include "streams/buffered_output.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sfx {
@@ -31,7 +37,8 @@ class ArchiveWriter {
 public:
     ArchiveWriter(io::random::File& file, const HeaderSettings& settings);
 
-    // An entry with all its data: method and CRC-32 of data as compressed.
+    // An entry with all its data as the archive holds it (encrypted, in an
+    // encrypted archive): the method and CRC-32 of the data compressed.
     void writeWhole(const SourceEntry& source, std::uint16_t method, std::uint32_t crc32,
                     const std::vector<std::uint8_t>& data);
 
@@ -39,9 +46,12 @@ public:
     // CRC-32 and length of the input it came from, then its end, at which
     // its local header is completed.  withIndex: the central header lists
     // the pieces (for a deflated entry whose pieces each are a Deflate
-    // stream of their own).
-    void beginPieced(const SourceEntry& source, std::uint16_t method);
-    void writePiece(const std::vector<std::uint8_t>& data, std::uint32_t crc32, std::uint64_t uncompressedLength);
+    // stream of their own; never for an encrypted one, whose pieces a
+    // reader cannot decipher apart).  In an encrypted archive the entry's
+    // encryption comes with its start, and each piece's data is
+    // enciphered in place.
+    void beginPieced(const SourceEntry& source, std::uint16_t method, std::unique_ptr<EntryEncryption> encryption);
+    void writePiece(std::vector<std::uint8_t>& data, std::uint32_t crc32, std::uint64_t uncompressedLength);
     void endPieced(bool withIndex);
 
     // The central directory and the end records; returns the archive's
@@ -64,6 +74,7 @@ private:
     std::vector<const SourceEntry*> sources_;  // every entry written, borrowed
     std::vector<WrittenEntry> written_;        // and what was written of it
     std::uint64_t pieceInput_ = 0;             // the input the pieces of the open entry came from
+    std::unique_ptr<EntryEncryption> encryption_;  // the open pieced entry's, in an encrypted archive
 };
 
 }  // namespace sfx

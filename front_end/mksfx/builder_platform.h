@@ -1,13 +1,16 @@
 // What mksfx asks the operating system about the files and folders it
 // archives, beside what io::File reads: folder listings, the status of a
-// name, whether two names are one node, the local time of a moment and
-// whether standard error is a terminal.  posix/ and win32/ implement it.
+// name, whether two names are one node, the local time of a moment,
+// whether standard error is a terminal, and a password typed there.
+// posix/ and win32/ implement it.
 //
 // Names are UTF-8 as everywhere inside; a name the system gives that UTF-8
 // cannot hold (a POSIX name of other bytes, a Win32 name with an unpaired
 // surrogate) comes back as it is, with storable false.  Nothing here
 // throws: failures are false, the reason left for io::platform::failureReason().
 #pragma once
+
+#include "engine/wiped_string.h"
 
 #include <cstdint>
 #include <string>
@@ -57,5 +60,20 @@ bool localTime(std::int64_t seconds, CalendarTime& time);
 // Whether standard error is a terminal (a console on Win32), where a
 // progress line can be redrawn.
 bool errorIsTerminal();
+
+enum class HiddenLine {
+    read,        // the line is in line
+    noTerminal,  // there is no terminal (POSIX: no /dev/tty; Win32: no console) to ask on
+    interrupted, // an interrupt (io::platform::catchInterrupts) ended the wait
+};
+
+// Shows prompt on the terminal (not on a redirected standard error) and
+// reads one line typed there without echo: echo goes off before the prompt
+// is shown and comes back, with the terminal's other settings as they
+// were, however the reading ends.  The line's end (a line feed, a carriage
+// return before it) is not kept, nor anything past its first longest + 1
+// bytes of UTF-8 (so that a caller sees that it was too long); the end of
+// the input ends the line.  Every buffer that held the line is wiped.
+HiddenLine readHiddenLine(const std::string& prompt, std::size_t longest, morva5::WipedString& line);
 
 }  // namespace sfx::platform

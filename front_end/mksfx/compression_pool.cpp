@@ -4,6 +4,7 @@
 #include "file_system/platform.h"
 #include "file_system/random_file.h"
 #include "front_end/mksfx/deflate_encoder.h"
+#include "front_end/mksfx/entry_encryption.h"
 #include "streams/crc32.h"
 
 #include <new>
@@ -38,8 +39,10 @@ bool readUnit(io::random::File& file, const DataUnit& unit, std::uint8_t* bytes)
 }  // namespace
 
 CompressionPool::CompressionPool(const std::vector<SourceEntry>& entries, const std::vector<DataUnit>& units,
-                                 int level, unsigned workers, std::uint64_t budget)
-    : entries_(entries), units_(units), level_(level), budget_(budget), firstFailure_(units.size()) {
+                                 int level, unsigned workers, std::uint64_t budget,
+                                 const morva5::WipedString* password)
+    : entries_(entries), units_(units), level_(level), budget_(budget), password_(password),
+      firstFailure_(units.size()) {
     for (unsigned i = 0; i < workers && i < units.size(); ++i)
         workers_.push_back(std::make_unique<io::Thread>([this] { work(); }));
 }
@@ -81,6 +84,13 @@ UnitResult CompressionPool::compress(const DataUnit& unit, DeflateEncoder* encod
         result.data = std::move(input);
     } else {
         result.data.shrink_to_fit();
+    }
+    if (password_ != nullptr && unit.whole) {
+        try {
+            result.data = EntryEncryption::encryptWhole(*password_, std::move(result.data));
+        } catch (const un::exception& failure) {
+            result.failure = failure.message();
+        }
     }
     return result;
 }

@@ -8,9 +8,11 @@
 // Threads and their rules:
 // - Workers take units in their order, each the next one not taken.  A
 //   worker opens the unit's file, reads the unit's bytes once, computes
-//   their CRC-32 and compresses them with its own DeflateEncoder.  Workers
+//   their CRC-32 and compresses them with its own DeflateEncoder; in an
+//   encrypted archive it also encrypts a unit that is a whole file (the
+//   pieces of a file are encrypted in order by the writer).  Workers
 //   touch nothing shared but the pool's state under its lock, and the
-//   entries, which nobody changes.
+//   entries and the password, which nobody changes.
 // - The writing thread (the one that calls next()) takes the results in
 //   the units' order and writes them; it alone touches the output.
 // - Memory: a unit holds its input and its output while it is compressed,
@@ -30,6 +32,7 @@
 //   also when the writing thread gives up early.
 #pragma once
 
+#include "engine/wiped_string.h"
 #include "file_system/threads.h"
 #include "front_end/mksfx/source_tree.h"
 
@@ -50,7 +53,7 @@ struct DataUnit {
 };
 
 struct UnitResult {
-    std::vector<std::uint8_t> data;  // as the archive holds it
+    std::vector<std::uint8_t> data;  // as the archive holds it (a piece before its encryption)
     std::uint32_t crc32 = 0;         // of the unit's input
     bool stored = false;             // the input as it is: method stored, or level 0
     std::string failure;             // why the unit's input could not be had, when it could not
@@ -58,10 +61,11 @@ struct UnitResult {
 
 class CompressionPool {
 public:
-    // level 0 keeps every unit's input as it is.  The units must outlive
-    // the pool; so must the entries.
+    // level 0 keeps every unit's input as it is; with a password every
+    // whole unit is encrypted.  The units must outlive the pool; so must
+    // the entries and the password.
     CompressionPool(const std::vector<SourceEntry>& entries, const std::vector<DataUnit>& units, int level,
-                    unsigned workers, std::uint64_t budget);
+                    unsigned workers, std::uint64_t budget, const morva5::WipedString* password = nullptr);
     ~CompressionPool();
     CompressionPool(const CompressionPool&) = delete;
     CompressionPool& operator=(const CompressionPool&) = delete;
@@ -78,6 +82,7 @@ private:
     const std::vector<DataUnit>& units_;
     const int level_;
     const std::uint64_t budget_;
+    const morva5::WipedString* const password_;  // nullptr: no encryption
 
     io::Mutex mutex_;
     io::Condition room_;     // for workers waiting on the budget: it grew, a unit failed, or the pool stops

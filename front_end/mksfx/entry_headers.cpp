@@ -3,6 +3,8 @@
 #include "file_system/dos_date_time.h"
 #include "file_system/file_time.h"
 #include "front_end/mksfx/builder_platform.h"
+#include "front_end/mksfx/entry_encryption.h"
+#include "zip/aes_field.h"
 #include "zip/extra_field.h"
 
 #include <algorithm>
@@ -84,10 +86,19 @@ std::string ntfsTimesBlock(std::int64_t seconds) {
     return block(format::zip::kNtfsTag, data);
 }
 
+std::string aesBlock(std::uint16_t method) {
+    std::string data;
+    appendLittleEndian(data, kEncryptionVendorVersion, 2);
+    appendLittleEndian(data, format::zip::kAesVendorId, 2);
+    appendLittleEndian(data, kEncryptionStrength, 1);
+    appendLittleEndian(data, method, 2);
+    return block(format::zip::kAesTag, data);
+}
+
 // Format notes: a piece that deflating does not shrink is kept in stored
 // blocks of up to 65,535 bytes, 5 bytes of header each, and every piece
 // but the last ends on an empty one; a block every 4 KiB and 64 bytes a
-// piece are well beyond that.
+// piece are well beyond that, and beyond the 28 bytes that AES adds.
 bool localNeedsZip64(std::uint64_t uncompressedSize) {
     constexpr std::uint64_t kMostPieceBytes = 64 * format::zip::kMostPiecesInABlock;
     return uncompressedSize >= kZip64Marker || uncompressedSize + uncompressedSize / 4096 + kMostPieceBytes >= kZip64Marker;
@@ -99,8 +110,11 @@ bool isAscii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+bool encrypted(const SourceEntry& source, const HeaderSettings& settings) { return settings.encrypted && !source.folder; }
+
 std::uint16_t flags(const SourceEntry& source, const WrittenEntry& written, const HeaderSettings& settings) {
     std::uint16_t bits = isAscii(source.name) ? 0 : format::zip::kFlagUtf8;
+    if (encrypted(source, settings)) bits |= format::zip::kFlagEncrypted;
     if (written.method == format::zip::kMethodDeflated) {
         if (settings.level >= 8) bits |= kFlagsMaximumLevel;
         if (settings.level == 2) bits |= kFlagsFastLevel;
@@ -117,28 +131,33 @@ bool centralNeedsZip64(const SourceEntry& source, const WrittenEntry& written) {
 // Format notes: the local and the central header give the same version
 // needed.  An entry whose local header has no Zip64 block can need one in
 // its central header for its offset alone, which is known before the
-// local header is written.
-std::uint16_t versionNeeded(const SourceEntry& source, const WrittenEntry& written) {
+// local header is written.  AES needs 5.1, which covers Zip64 (4.5).
+std::uint16_t versionNeeded(const SourceEntry& source, const WrittenEntry& written, const HeaderSettings& settings) {
+    if (encrypted(source, settings)) return format::zip::kAesVersionNeeded;
     if (localNeedsZip64(source.size) || centralNeedsZip64(source, written)) return kVersionZip64;
     if (source.folder) return kVersionFolder;
     return written.method == format::zip::kMethodDeflated ? kVersionDeflated : kVersionStored;
 }
 
-std::string timeBlocks(const SourceEntry& source) {
-    return extendedTimestampBlock(source.modified) + ntfsTimesBlock(source.modified);
+// The blocks both headers end with: the times, then an encrypted entry's
+// 0x9901 block.
+std::string sharedBlocks(const SourceEntry& source, const WrittenEntry& written, const HeaderSettings& settings) {
+    return extendedTimestampBlock(source.modified) + ntfsTimesBlock(source.modified) +
+           (encrypted(source, settings) ? aesBlock(written.method) : "");
 }
 
-// Fills the fields that both headers share.
+// Fills the fields that both headers share.  Format notes: AE-2 stores no
+// CRC-32, which would tell much of a small file's contents.
 template <typename Header>
 void fillCommon(Header& header, const SourceEntry& source, const WrittenEntry& written,
                 const HeaderSettings& settings) {
     const DosDateTime dos = dosDateTime(source.modified, settings.utcDosTimes);
-    header.versionNeeded = versionNeeded(source, written);
+    header.versionNeeded = versionNeeded(source, written, settings);
     header.flags = flags(source, written, settings);
-    header.method = written.method;
+    header.method = encrypted(source, settings) ? format::zip::kMethodAes : written.method;
     header.modificationTime = dos.time;
     header.modificationDate = dos.date;
-    header.crc32 = written.crc32;
+    header.crc32 = encrypted(source, settings) ? 0 : written.crc32;
     header.fileName = source.name;
 }
 
@@ -162,7 +181,7 @@ format::zip::LocalHeader localHeader(const SourceEntry& source, const WrittenEnt
         header.compressedSize = static_cast<std::uint32_t>(written.compressedSize);
         header.uncompressedSize = static_cast<std::uint32_t>(source.size);
     }
-    header.extraField += timeBlocks(source);
+    header.extraField += sharedBlocks(source, written, settings);
     return header;
 }
 
@@ -181,7 +200,7 @@ format::zip::CentralHeader centralHeader(const SourceEntry& source, const Writte
     for (const std::uint64_t value : {source.size, written.compressedSize, written.localHeaderOffset})
         if (value >= kZip64Marker) appendLittleEndian(zip64, value, 8);
     if (!zip64.empty()) header.extraField = block(format::zip::kZip64Tag, zip64);
-    header.extraField += timeBlocks(source);
+    header.extraField += sharedBlocks(source, written, settings);
     if (!written.pieces.empty()) header.extraField += format::zip::pieceIndexBlock(written.pieces);
     return header;
 }

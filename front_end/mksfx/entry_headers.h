@@ -17,6 +17,12 @@
 //   0x000a (NTFS)      the modification time, for a time 0x5455 cannot
 //                      hold; access and creation times 0 (not kept)
 //
+// With --encrypt every file entry is WinZip AES (front_end/mksfx/
+// entry_encryption.h): method 99, general purpose bit 0, version needed
+// 5.1, the CRC-32 0 (AE-2), and the 0x9901 block, in both headers, naming
+// the method the data has under the encryption.  Folders have no data and
+// stay as they are.
+//
 // Zip64 stands exactly where a field cannot hold its value: in the central
 // header for each size or offset of 0xFFFFFFFF or more; in the local header
 // (both sizes, as APPNOTE 4.5.3 asks) for an entry whose sizes could reach
@@ -48,6 +54,9 @@ inline constexpr std::uint16_t kVersionMadeBy = format::zip::kHostUnix << 8 | kV
 inline constexpr std::uint32_t kUnixRegularFile = 0100000;
 inline constexpr std::uint32_t kUnixFolder = 0040000;
 
+// The 0x9901 block of an encrypted entry whose data has the method given.
+std::string aesBlock(std::uint16_t method);
+
 // Bits 1 and 2 of the general purpose flags of a deflated entry (APPNOTE
 // 4.4.4): the kind of compression level used.
 inline constexpr std::uint16_t kFlagsMaximumLevel = 1u << 1;  // -8, -9
@@ -78,9 +87,9 @@ bool localNeedsZip64(std::uint64_t uncompressedSize);
 
 // What is known of an entry once its data is written.
 struct WrittenEntry {
-    std::uint16_t method = format::zip::kMethodStored;
+    std::uint16_t method = format::zip::kMethodStored;  // of the data, under any encryption
     std::uint32_t crc32 = 0;
-    std::uint64_t compressedSize = 0;
+    std::uint64_t compressedSize = 0;     // encryption's salt, verifier and code included
     std::uint64_t localHeaderOffset = 0;  // from the start of the archive
     std::vector<format::zip::Piece> pieces;  // the piece index, when the entry is pieced
 };
@@ -89,6 +98,7 @@ struct WrittenEntry {
 struct HeaderSettings {
     int level = 6;             // 0 to 9, for the flags of deflated entries
     bool utcDosTimes = false;  // the DOS fields in UTC, not local time
+    bool encrypted = false;    // every file entry's data AES-encrypted
 };
 
 // The local header, its sizes and CRC-32 as far as written is known (a

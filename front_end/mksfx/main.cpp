@@ -7,6 +7,7 @@
 // written under a temporary name beside OUTPUT and renamed at the end.
 // Success is one line on standard output.
 #include "engine/exceptions.h"
+#include "engine/wiped_string.h"
 #include "file_system/file.h"
 #include "file_system/platform.h"
 #include "file_system/random_file.h"
@@ -66,6 +67,12 @@ const char* const kUsage =
     "  --archive-only            write the Zip archive alone, without a stub\n"
     "  --build-jobs N            compress on N threads (0, the default: one for\n"
     "                            every processor); the archive is the same for any N\n"
+    "  --encrypt                 encrypt every file's contents with AES-256 (WinZip\n"
+    "                            AE-2); names, sizes, times and the settings stay\n"
+    "                            readable.  The password is typed twice on the\n"
+    "                            terminal, without echo\n"
+    "  --password-stdin          with --encrypt: read the password as one line of\n"
+    "                            standard input instead (at most 4095 bytes)\n"
     "  --stub FILE               the stub to copy (default: sfx-stub.exe built\n"
     "                            beside mksfx, the Windows stub); the Linux\n"
     "                            stub sfx-stub makes a Linux self-extractor\n"
@@ -138,6 +145,8 @@ struct Options {
     std::vector<std::string> inputs;
     std::vector<std::string> excludes;
     bool archiveOnly = false;
+    bool encrypt = false;
+    bool passwordStdin = false;
     int level = 6;
     std::optional<std::uint8_t> buildJobs;
     std::string output;
@@ -247,6 +256,10 @@ void takeFlag(Options& options, const std::string& option) {
         options.settings.finishMessage = true;
     } else if (option == "--archive-only") {
         options.archiveOnly = true;
+    } else if (option == "--encrypt") {
+        options.encrypt = true;
+    } else if (option == "--password-stdin") {
+        options.passwordStdin = true;
     } else if (option.size() == 2 && option[1] >= '0' && option[1] <= '9') {
         options.level = option[1] - '0';
     }
@@ -260,12 +273,13 @@ const char* const kValueOptions[] = {
 const char* const kFlagOptions[] = {
     "--help", "-h", "--version", "--force", "--no-destination-setting", "--no-confirmation",
     "--no-destination-dialog", "--no-password-dialog", "--no-progress", "--temp-mode", "--finish-message",
-    "--archive-only", "-0", "-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9",
+    "--archive-only", "--encrypt", "--password-stdin", "-0", "-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9",
 };
 // Options of a new archive's making, which an archive appended as it is
 // has no use for.
 const char* const kBuilderOptions[] = {
-    "--exclude", "--build-jobs", "-0", "-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9",
+    "--exclude", "--build-jobs", "--encrypt", "--password-stdin", "-0", "-1", "-2", "-3", "-4", "-5", "-6", "-7",
+    "-8", "-9",
 };
 // Options that change what the self-extractor does or shows.
 const char* const kSettingOptions[] = {
@@ -335,6 +349,7 @@ Options parse(const std::vector<std::string>& arguments) {
     if (options.removeDestination && options.destinationCode)
         fail("--no-destination-setting and --destination exclude each other");
     if (options.settings.temporaryMode && options.settings.run.empty()) fail("--temp-mode needs --run");
+    if (options.passwordStdin && !options.encrypt) fail("--password-stdin is for --encrypt");
     return options;
 }
 
@@ -525,6 +540,46 @@ std::string ratioText(const sfx::BuildTotals& totals) {
     return text;
 }
 
+// One password typed on the terminal, for the prompt.
+morva5::WipedString typedPassword(const std::string& prompt) {
+    morva5::WipedString password;
+    switch (sfx::platform::readHiddenLine(prompt, morva5::kLongestPassword, password)) {
+    case sfx::platform::HiddenLine::read:
+        return password;
+    case sfx::platform::HiddenLine::noTerminal:
+        fail("--encrypt needs a password, and there is no terminal to ask on; give it as one line of standard "
+             "input with --password-stdin");
+    case sfx::platform::HiddenLine::interrupted:
+        break;
+    }
+    fail("interrupted");
+}
+
+// The password of --encrypt: never from the command line, where every
+// process could read it.  An interrupt while it is typed restores the
+// terminal and fails as any other.
+morva5::WipedString encryptionPassword(const Options& options) {
+    morva5::WipedString password;
+    try {
+        if (options.passwordStdin) {
+            password = morva5::readPasswordLine(io::platform::standardInput());
+        } else {
+            io::platform::catchInterrupts();
+            password = typedPassword("Password for the archive: ");
+            const morva5::WipedString again = typedPassword("The same password again: ");
+            if (password.str() != again.str()) fail("the passwords do not match");
+        }
+        morva5::checkPasswordLength(password.size());
+    } catch (const vellox5::exception::BadArgument& failure) {
+        fail(failure.message());
+    }
+    if (password.empty()) fail("the password is empty");
+    // Readers derive the keys from the UTF-8 of what is typed: other bytes
+    // could never be typed to open the archive.
+    if (!sfx::utf8Characters(password.str())) fail("the password is not UTF-8 text");
+    return password;
+}
+
 // The new way: the INPUTs compressed into an archive of our own.
 void buildArchive(const Options& options) {
     const auto start = std::chrono::steady_clock::now();
@@ -555,6 +610,11 @@ void buildArchive(const Options& options) {
             if (!entry.folder) files.push_back(entry.name);
         checkRunProgram(options.settings.run, files);
     }
+    morva5::WipedString password;
+    if (options.encrypt) {
+        password = encryptionPassword(options);
+        settings.password = &password;
+    }
 
     sfx::BuildTotals totals;
     writeOutput(
@@ -572,7 +632,8 @@ void buildArchive(const Options& options) {
           options.output + ": " + (stub ? kindOf(*stub) : "Zip archive") + ", " +
               std::to_string(std::filesystem::file_size(sfx::utf8Path(options.output), error)) + " bytes, " +
               std::to_string(entries.size()) + " entries, " + std::to_string(totals.bytesIn) + " bytes in, " +
-              std::to_string(totals.bytesOut) + " bytes out, " + ratioText(totals) + ", " + time +
+              std::to_string(totals.bytesOut) + " bytes out, " + ratioText(totals) + ", " +
+              (options.encrypt ? "encrypted: AES-256, " : "") + time +
               (stub ? ", settings: " + settingsList(options) : "") + "\n");
 }
 

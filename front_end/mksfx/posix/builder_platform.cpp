@@ -2,14 +2,18 @@
 // they are storable when they are UTF-8.
 #include "front_end/mksfx/builder_platform.h"
 
+#include "file_system/crypto.h"
+#include "file_system/platform.h"
 #include "file_system/utf8.h"
 
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace sfx::platform {
@@ -92,5 +96,60 @@ bool localTime(std::int64_t seconds, CalendarTime& time) {
 }
 
 bool errorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+namespace {
+
+void writeAll(int descriptor, const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t wrote = ::write(descriptor, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+// Reads the line from the terminal, byte by byte (nothing past the line is
+// taken), into bytes; false when an interrupt ended it.
+bool readLine(int terminal, std::vector<char>& bytes, std::size_t& length) {
+    for (;;) {
+        char byte = 0;
+        const ssize_t got = ::read(terminal, &byte, 1);
+        if (got < 0 && errno == EINTR) {
+            if (io::platform::interrupted()) return false;
+            continue;
+        }
+        if (got <= 0 || byte == '\n') return true;
+        if (length < bytes.size()) bytes[length++] = byte;
+    }
+}
+
+}  // namespace
+
+// Format notes: /dev/tty is the process's controlling terminal, also when
+// standard input brings something else.  TCSAFLUSH drops what was typed
+// before the prompt, which was typed with echo on.
+HiddenLine readHiddenLine(const std::string& prompt, std::size_t longest, morva5::WipedString& line) {
+    const int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) return HiddenLine::noTerminal;
+    termios saved;
+    if (::tcgetattr(terminal, &saved) != 0) {
+        ::close(terminal);
+        return HiddenLine::noTerminal;
+    }
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    ::tcsetattr(terminal, TCSAFLUSH, &quiet);
+    writeAll(terminal, prompt);
+    std::vector<char> bytes(longest + 1);
+    std::size_t length = 0;
+    const bool read = readLine(terminal, bytes, length);
+    ::tcsetattr(terminal, TCSANOW, &saved);
+    writeAll(terminal, "\n");
+    ::close(terminal);
+    if (length > 0 && bytes[length - 1] == '\r') --length;
+    if (read) line.assign(bytes.data(), length);
+    io::platform::wipeBytes(bytes.data(), bytes.size());
+    return read ? HiddenLine::read : HiddenLine::interrupted;
+}
 
 }  // namespace sfx::platform

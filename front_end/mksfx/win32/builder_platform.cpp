@@ -4,9 +4,14 @@
 // are 0644 and folders 0755, as an archive made on Unix would have them.
 #include "front_end/mksfx/builder_platform.h"
 
+#include "file_system/crypto.h"
 #include "file_system/file_time.h"
+#include "file_system/platform.h"
 #include "file_system/win32/long_path.h"
 #include "file_system/win32/wide_text.h"
+
+#include <algorithm>
+#include <string>
 
 #include <windows.h>
 
@@ -115,6 +120,83 @@ bool localTime(std::int64_t seconds, CalendarTime& time) {
 bool errorIsTerminal() {
     DWORD mode;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+}  // namespace sfx::platform
+
+namespace sfx::platform {
+
+namespace {
+
+HANDLE openConsole(const wchar_t* name) {
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       0, nullptr);
+}
+
+void writeConsole(HANDLE console, const std::wstring& text) {
+    DWORD wrote = 0;
+    WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
+}
+
+// Reads the line's characters from the console until its line feed into
+// typed, at most limit of them; false when an interrupt ended it.
+bool readLine(HANDLE input, std::wstring& typed, std::size_t limit) {
+    wchar_t chunk[256];
+    for (;;) {
+        DWORD got = 0;
+        const bool read = ReadConsoleW(input, chunk, 256, &got, nullptr) != 0;
+        if (io::platform::interrupted()) {
+            io::platform::wipeBytes(chunk, sizeof chunk);
+            return false;
+        }
+        bool ended = !read || got == 0;
+        for (DWORD i = 0; i < got && !ended; ++i) {
+            if (chunk[i] == L'\n') {
+                ended = true;
+            } else if (typed.size() < limit) {
+                typed += chunk[i];
+            }
+        }
+        io::platform::wipeBytes(chunk, sizeof chunk);
+        if (ended) return true;
+    }
+}
+
+}  // namespace
+
+// Format notes: CONIN$ and CONOUT$ are the console itself, also when the
+// standard handles are redirected.  The console's line editing stays on;
+// only its echo goes.  The text arrives as UTF-16 and leaves as UTF-8.
+HiddenLine readHiddenLine(const std::string& prompt, std::size_t longest, morva5::WipedString& line) {
+    const HANDLE input = openConsole(L"CONIN$");
+    if (input == INVALID_HANDLE_VALUE) return HiddenLine::noTerminal;
+    DWORD saved = 0;
+    if (!GetConsoleMode(input, &saved)) {
+        CloseHandle(input);
+        return HiddenLine::noTerminal;
+    }
+    const HANDLE output = openConsole(L"CONOUT$");
+    SetConsoleMode(input, (saved | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    if (output != INVALID_HANDLE_VALUE) writeConsole(output, io::platform::win32::toWide(prompt));
+    // Room for every character kept from the start: a string that grew
+    // would leave copies of the password in the blocks it let go of.
+    std::wstring typed;
+    typed.reserve(longest + 2);
+    const bool read = readLine(input, typed, longest + 1);
+    SetConsoleMode(input, saved);
+    if (output != INVALID_HANDLE_VALUE) {
+        writeConsole(output, L"\r\n");
+        CloseHandle(output);
+    }
+    CloseHandle(input);
+    if (!typed.empty() && typed.back() == L'\r') typed.pop_back();
+    if (read) {
+        std::string utf8 = io::platform::win32::fromWide(typed);
+        line.assign(utf8.data(), std::min(utf8.size(), longest + 1));
+        io::platform::wipeBytes(utf8.data(), utf8.size());
+    }
+    io::platform::wipeBytes(typed.data(), typed.capacity() * sizeof(wchar_t));
+    return read ? HiddenLine::read : HiddenLine::interrupted;
 }
 
 }  // namespace sfx::platform

@@ -13,6 +13,8 @@ import stat
 import struct
 import subprocess
 import sys
+import termios
+import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sfx_support"))
@@ -601,6 +603,253 @@ def readme_first_example(tools):
         assert z.read(folder + "/hello.txt") == b"hello\n"
 
 
+# ---------------------------------------------------------------- encryption
+
+PASSWORD = "Corr3ct hörse"
+
+
+def small_tree(root):
+    """A few files: text, noise that is stored, an empty file, a non-ASCII
+    name, and a text file above the piece threshold; an empty folder."""
+    files = {
+        "readme.txt": text(5000, 1),
+        "empty.txt": b"",
+        "names/café.txt": b"caf\xc3\xa9\n",
+        "data/noise.bin": noise(100000, 7),
+        "data/large.log": text(PIECE_THRESHOLD + 54321, 5),
+    }
+    for name, data in files.items():
+        path = os.path.join(root, *name.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    os.makedirs(os.path.join(root, "empty folder"))
+    return root
+
+
+def encrypted(tools, source, output, password=PASSWORD, options=(), stub=True):
+    """mksfx --encrypt --password-stdin of source into output."""
+    args = ["--encrypt", "--password-stdin"] + list(options)
+    if stub:
+        args += ["--stub", tools.host_path(tools.stub)]
+    else:
+        args.append("--archive-only")
+    result = tools.run(tools.mksfx, args + [tools.host_path(source), tools.host_path(output)],
+                       env=utc_environment(), input=(password + "\n").encode())
+    assert result.returncode == 0, "mksfx failed: %r" % result.stderr
+    assert result.stderr == b"", "mksfx said %r" % result.stderr
+    assert b", encrypted: AES-256, " in result.stdout, result.stdout
+    return output
+
+
+def stub_password_switches(tools):
+    return ["/S", "/P=-"] if tools.windows else ["-s", "--password-stdin"]
+
+
+def encrypted_round_trip(tools):
+    """A self-extractor made with --encrypt: every file's entry AES-256
+    AE-2 (sfx-unpack --info says so), no piece index; extracted by 7z with
+    the password (and tested by it), by sfx-unpack and by our stub, the
+    bytes as they were; a wrong password refused by 7z and by the stub,
+    which leaves no file."""
+    source = small_tree(tools.folder("source", "secret"))
+    top = os.path.dirname(source)
+    sfx = encrypted(tools, source, tools.path("secret.exe" if tools.windows else "secret.run"))
+    os.chmod(sfx, 0o755)
+
+    info = tools.run(tools.args.sfx_unpack, ["--info", tools.host_path(sfx)])
+    assert info.returncode == 0, info.stderr
+    lines = info.stdout.decode().replace("\r\n", "\n").splitlines()
+    with zipfile.ZipFile(sfx) as z:
+        infos = z.infolist()
+    files = [i.filename for i in infos if not i.is_dir()]
+    for name in files:
+        assert "encrypted file: %s (AES-256, AE-2)" % name in lines, (name, lines)
+    assert "encrypted: %d of %d files" % (len(files), len(files)) in lines, lines
+    for i in infos:
+        assert bool(i.flag_bits & 1) == (not i.is_dir()), i.filename
+        assert i.is_dir() or (i.compress_type == 99 and i.CRC == 0 and i.extract_version == 51), i.filename
+    assert all(piece_index(extra) is None for _, extra, _ in central_entries(sfx).values()), "an index"
+
+    out = tools.folder("out-7z")
+    run_peer(["7z", "x", "-y", "-bd", "-p" + PASSWORD, "-o" + out, sfx])
+    assert_same_tree(top, out, "7z", times=False)
+    assert b"Everything is Ok" in run_peer(["7z", "t", "-p" + PASSWORD, sfx]).stdout
+
+    out = tools.folder("out-sfx-unpack")
+    result = tools.run(tools.args.sfx_unpack, ["--password-stdin", tools.host_path(sfx), tools.host_path(out)],
+                       env=utc_environment(), input=(PASSWORD + "\n").encode())
+    assert result.returncode == 0, result.stderr
+    assert_same_tree(top, out, "sfx-unpack", times=False)
+
+    out = tools.folder("out-stub")
+    program = tools.host_path(sfx) if tools.windows else sfx
+    result = tools.run(program, stub_password_switches(tools), cwd=out, env=utc_environment(),
+                       input=(PASSWORD + "\n").encode())
+    assert result.returncode == 0, "the self-extractor failed: %r" % result.stderr
+    assert_same_tree(top, out, "stub", times=False)
+
+    wrong = tools.folder("out-7z-wrong")
+    result = subprocess.run(["7z", "x", "-y", "-bd", "-pwrong", "-o" + wrong, sfx], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, timeout=300)
+    assert result.returncode != 0 and b"Wrong password" in result.stdout, result.stdout[-2000:]
+    wrong = tools.folder("out-stub-wrong")
+    result = tools.run(program, stub_password_switches(tools), cwd=wrong, env=utc_environment(), input=b"wrong\n")
+    assert result.returncode == 2, (result.returncode, result.stderr)
+    left = [os.path.join(folder, name) for folder, _, names in os.walk(wrong) for name in names]
+    assert left == [], "the stub left %r" % left
+
+
+def fresh_salts(tools):
+    """Two runs over the same files: every entry's salt differs, in and
+    between the archives (the bytes then differ, the rest is alike)."""
+    source = small_tree(tools.folder("source", "salted"))
+    salts = []
+    for run in range(2):
+        archive = encrypted(tools, source, tools.path("salted-%d.zip" % run), stub=False)
+        data = s_read(archive)
+        with zipfile.ZipFile(archive) as z:
+            for info in z.infolist():
+                if info.is_dir():
+                    continue
+                name_length, extra_length = struct.unpack_from("<HH", data, info.header_offset + 26)
+                start = info.header_offset + 30 + name_length + extra_length
+                salts.append(data[start:start + 16])
+    assert len(set(salts)) == len(salts) == 10, salts
+
+
+def password_not_in_arguments(tools):
+    """While mksfx waits for the password on its standard input, its
+    command line (/proc/PID/cmdline) holds no password; the archive it
+    then makes opens with the password it read."""
+    if tools.windows:
+        raise s.Skip("/proc is Linux's")
+    source = small_tree(tools.folder("source", "quiet"))
+    archive = tools.path("quiet.zip")
+    child = subprocess.Popen([tools.mksfx, "--encrypt", "--password-stdin", "--archive-only", source, archive],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=utc_environment())
+    try:
+        deadline = time.time() + 30
+        # Waiting in a read of standard input (state S, its syscall 0, read).
+        while time.time() < deadline:
+            with open("/proc/%d/syscall" % child.pid) as f:
+                call = f.read().split()
+            if call and call[0] == "0" and int(call[1], 16) == 0:
+                break
+            time.sleep(0.02)
+        else:
+            raise AssertionError("mksfx never waited on its standard input")
+        with open("/proc/%d/cmdline" % child.pid, "rb") as f:
+            arguments = f.read().split(b"\0")
+    finally:
+        out, err = child.communicate((PASSWORD + "\n").encode(), timeout=120)
+    assert PASSWORD.encode() not in b"\0".join(arguments), arguments
+    assert arguments[:3] == [tools.mksfx.encode(), b"--encrypt", b"--password-stdin"], arguments
+    assert child.returncode == 0, err
+    out = tools.folder("out")
+    result = tools.run(tools.args.sfx_unpack, ["--password-stdin", archive, out], input=(PASSWORD + "\n").encode())
+    assert result.returncode == 0, result.stderr
+    assert_same_tree(os.path.dirname(source), out, "sfx-unpack", times=False)
+
+
+def password_on_a_terminal(tools):
+    """The password typed twice on a terminal, never echoed, and the
+    terminal's echo back on after it: the same twice makes the archive
+    (which opens with it); two that differ, and Ctrl-C at the prompt, are
+    refused and write nothing."""
+    if tools.windows:
+        raise s.Skip("no console under Wine's headless runs")
+    source = small_tree(tools.folder("source", "typed"))
+    prompts = ["Password for the archive: ", "The same password again: "]
+    rows = [("same_twice", ["typed secret\n", "typed secret\n"], 0, "encrypted: AES-256"),
+            ("different", ["typed secret\n", "typed secreT\n"], 2, "mksfx: the passwords do not match"),
+            ("interrupted", ["\x03"], 2, "mksfx: interrupted")]
+    for name, typed, code, message in rows:
+        archive = tools.path(name + ".zip")
+        terminal = Terminal(tools.mksfx, ["--encrypt", "--archive-only", source, archive], tools.scratch,
+                            env=utc_environment())
+        for prompt, line in zip(prompts, typed):
+            terminal.expect(prompt)
+            terminal.send(line)
+        terminal.expect(message)
+        # The terminal's settings, read through its master side.
+        assert termios.tcgetattr(terminal.fd)[3] & termios.ECHO, "%s: echo left off" % name
+        assert terminal.wait() == code, "%s: %r" % (name, terminal.output)
+        shown = terminal.output.decode(errors="replace")
+        assert "secret" not in shown, "%s: echoed: %r" % (name, shown)
+        if code != 0:
+            assert not os.path.exists(archive), name
+            continue
+        out = tools.folder("out-" + name)
+        result = tools.run(tools.args.sfx_unpack, ["--password-stdin", archive, out], input=b"typed secret\n")
+        assert result.returncode == 0, result.stderr
+        assert_same_tree(os.path.dirname(source), out, name, times=False)
+
+
+def password_on_a_console(tools):
+    """mksfx.exe asks on the Windows console (Wine's, on a terminal): the
+    password typed twice is never echoed, and the archive opens with it.
+    (Whether the two match is checked alike on both systems: see
+    password_on_a_terminal.)"""
+    if not tools.windows or not tools.emulator:
+        raise s.Skip("the Windows build's console")
+    source = small_tree(tools.folder("source", "console"))
+    archive = tools.path("console.zip")
+    terminal = Terminal(tools.emulator, [tools.mksfx, "--encrypt", "--archive-only", tools.host_path(source),
+                                         tools.host_path(archive)], tools.scratch, env=utc_environment())
+    # Wine's console takes the terminal over (raw, with its own echo) once
+    # the read has begun, a moment after the prompt; what comes before
+    # meets the terminal's echo.  It also hands over its first line only
+    # about 10 s after it is typed (cmd's set /p alike).
+    for prompt in ("Password for the archive:", "The same password again:"):
+        terminal.expect(prompt)
+        time.sleep(2)
+        terminal.send("typed secret\r")
+    terminal.expect("encrypted: AES-256")
+    assert terminal.wait() == 0, terminal.output
+    assert b"secret" not in terminal.output, "echoed: %r" % terminal.output
+    out = tools.folder("out")
+    result = tools.run(tools.args.sfx_unpack, ["--password-stdin", tools.host_path(archive), tools.host_path(out)],
+                       input=b"typed secret\n")
+    assert result.returncode == 0, result.stderr
+    assert_same_tree(os.path.dirname(source), out, "console", times=False)
+
+
+def encryption_refusals(tools):
+    """An empty password, one longer than 4,095 bytes, one that is not
+    UTF-8, no terminal to ask on, --password-stdin without --encrypt,
+    --encrypt with an archive appended as it is: each refused in one line,
+    exit 2, nothing written."""
+    source = small_tree(tools.folder("source", "refused"))
+    zipped = s.one_file_zip(tools.path("one.zip"), "top")
+    src, zipfile_path = tools.host_path(source), tools.host_path(zipped)
+    rows = [
+        ("empty", ["--encrypt", "--password-stdin", src], b"\n", "the password is empty"),
+        ("too_long", ["--encrypt", "--password-stdin", src], b"p" * 4096 + b"\n",
+         "the password is longer than 4095 bytes"),
+        ("not_utf8", ["--encrypt", "--password-stdin", src], b"caf\xe9\n", "the password is not UTF-8 text"),
+        ("stdin_without_encrypt", ["--password-stdin", src], b"x\n", "--password-stdin is for --encrypt"),
+        ("with_a_zip", ["--encrypt", "--password-stdin", zipfile_path], b"x\n",
+         "--encrypt is for files and folders to compress"),
+        ("no_terminal", ["--encrypt", src], None, "there is no terminal to ask on"),
+    ]
+    for name, args, given, message in rows:
+        output = tools.path("refused.out")
+        if name == "no_terminal":
+            # A session of its own: no controlling terminal (nor a console).
+            result = subprocess.run(tools.command(tools.mksfx, args + [tools.host_path(output)]), cwd=tools.scratch,
+                                    env=utc_environment(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, timeout=60, start_new_session=True)
+        else:
+            result = tools.run(tools.mksfx, args + [tools.host_path(output)], env=utc_environment(),
+                               input=given)
+        error = result.stderr.decode(errors="replace").replace("\r\n", "\n")
+        assert result.returncode == 2 and error.count("\n") == 1 and message in error, \
+            "%s: %d %r" % (name, result.returncode, error)
+        assert not os.path.exists(output), name
+
+
 CASES = {
     "round_trip_stub": round_trip_stub,
     "round_trip_peers": round_trip_peers,
@@ -618,6 +867,12 @@ CASES = {
     "progress_on_a_terminal": progress_on_a_terminal,
     "option_refusals": option_refusals,
     "readme_first_example": readme_first_example,
+    "encrypted_round_trip": encrypted_round_trip,
+    "fresh_salts": fresh_salts,
+    "password_not_in_arguments": password_not_in_arguments,
+    "password_on_a_terminal": password_on_a_terminal,
+    "password_on_a_console": password_on_a_console,
+    "encryption_refusals": encryption_refusals,
 }
 
 if __name__ == "__main__":

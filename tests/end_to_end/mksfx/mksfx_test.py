@@ -153,7 +153,7 @@ OPTIONS = ("--stub", "--force", "--destination", "--destination-code", "--no-des
            "--no-confirmation", "--no-destination-dialog", "--no-password-dialog", "--no-progress", "--jobs",
            "--title", "--text", "--licence", "--run", "--temp-mode", "--overwrite", "--finish-message", "--icon",
            "--product", "--company", "--description", "--file-version", "--version", "--help", "-0", "--exclude",
-           "--archive-only", "--build-jobs")
+           "--archive-only", "--build-jobs", "--encrypt", "--password-stdin")
 
 
 def usage(tools):

@@ -59,7 +59,7 @@ TEST(ArchiveWriter, WritesEveryKindOfEntryForTheEngine) {
         file.write(std::string(kStubLength, 'S').data(), kStubLength);
         sfx::ArchiveWriter writer(file, {});
         sfx::DeflateEncoder encoder(6);
-        writer.beginPieced(entries[0], format::zip::kMethodDeflated);
+        writer.beginPieced(entries[0], format::zip::kMethodDeflated, nullptr);
         for (std::size_t at = 0; at < big.size(); at += 300000) {
             const std::size_t piece = std::min<std::size_t>(300000, big.size() - at);
             Bytes out;
