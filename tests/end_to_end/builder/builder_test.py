@@ -796,8 +796,11 @@ def password_on_a_console(tools):
         raise s.Skip("the Windows build's console")
     source = small_tree(tools.folder("source", "console"))
     archive = tools.path("console.zip")
+    # OUTPUT relative to the scratch folder, the current one: Wine's console
+    # now and then does not end its program after a success line that it
+    # broke more than once at the terminal's 80 columns.
     terminal = Terminal(tools.emulator, [tools.mksfx, "--encrypt", "--archive-only", tools.host_path(source),
-                                         tools.host_path(archive)], tools.scratch, env=utc_environment())
+                                         "console.zip"], tools.scratch, env=utc_environment())
     # Wine's console takes the terminal over (raw, with its own echo) once
     # the read has begun, a moment after the prompt; what comes before
     # meets the terminal's echo.  It also hands over its first line only
@@ -806,8 +809,8 @@ def password_on_a_console(tools):
         terminal.expect(prompt)
         time.sleep(2)
         terminal.send("typed secret\r")
-    terminal.expect("encrypted: AES-256")
     assert terminal.wait() == 0, terminal.output
+    assert b"encrypted: AES-256" in terminal.output.replace(b"\r\r\n", b""), terminal.output
     assert b"secret" not in terminal.output, "echoed: %r" % terminal.output
     out = tools.folder("out")
     result = tools.run(tools.args.sfx_unpack, ["--password-stdin", tools.host_path(archive), tools.host_path(out)],
