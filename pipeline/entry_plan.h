@@ -36,6 +36,8 @@ struct PlannedEntry {
     // Opening its data takes work of its own, worth a thread: a password's
     // keys derived anew for the entry (some 8,000 SHA-1 blocks for AES).
     bool costlyToOpen = false;
+    // Its data is independent pieces, which several threads decode at once.
+    bool pieced = false;
 };
 
 // One entry's data, found and checked, ready to decode.

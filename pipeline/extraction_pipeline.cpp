@@ -31,9 +31,11 @@ ExtractionPipeline::ExtractionPipeline(Unpacker& unpacker, FormatReader& output,
 ExtractionPipeline::~ExtractionPipeline() = default;
 
 unsigned ExtractionPipeline::defaultJobs(const std::vector<PlannedEntry>& entries) {
-    const bool costly =
-        std::any_of(entries.begin(), entries.end(), [](const PlannedEntry& entry) { return entry.costlyToOpen; });
-    return costly ? io::processorCount() : std::min(io::processorCount(), kDefaultJobLimit);
+    const auto any = [&](bool PlannedEntry::*property) {
+        return std::any_of(entries.begin(), entries.end(), [&](const PlannedEntry& entry) { return entry.*property; });
+    };
+    if (any(&PlannedEntry::costlyToOpen)) return io::processorCount();
+    return std::min(io::processorCount(), any(&PlannedEntry::pieced) ? kPiecedJobLimit : kDefaultJobLimit);
 }
 
 void ExtractionPipeline::run(const std::vector<PlannedEntry>& entries, EntrySource& source) {

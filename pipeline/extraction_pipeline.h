@@ -61,8 +61,12 @@ public:
     // benchmark's mixed tree; beyond it the committing and writing threads
     // are the limit.)  An archive with entries that are costly to open
     // (AES: its key derivation costs more than decoding most files) gets
-    // one for every processor, which it keeps busy.
+    // one for every processor, which it keeps busy; one with pieced entries
+    // up to kPiecedJobLimit (measured on a 256 MiB file in pieces of 1 MiB:
+    // 0.42 s on one thread, 0.20 s on 4, 0.17 s on 8, no faster on 15, where
+    // writing is the limit).
     static constexpr unsigned kDefaultJobLimit = 4;
+    static constexpr unsigned kPiecedJobLimit = 8;
     // The attempts given to output creation for a name outside the
     // destination (a listener's choice).
     static constexpr std::uint32_t kCreateAttempts = 256;

@@ -390,6 +390,7 @@ PlannedEntry ZipReader::plan(const ZipEntry& entry) const {
     planned.modified = modificationTimeOf(entry);
     planned.permissions = unixPermissionsOf(entry);
     planned.costlyToOpen = entry.aes.has_value();
+    planned.pieced = !entry.pieces.empty();
     return planned;
 }
 
