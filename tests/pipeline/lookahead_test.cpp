@@ -21,7 +21,7 @@ using morva5::Lookahead;
 using morva5::PlannedEntry;
 
 // What a test entry is.
-struct Spec {
+struct TestEntry {
     std::uint64_t size = 0;
     std::uint64_t failAt = ~std::uint64_t{0};  // a decoding failure after this many bytes
     bool openFails = false;
@@ -36,17 +36,17 @@ std::uint8_t byteAt(std::size_t entry, std::uint64_t position) {
 // sizes, with a report every 16 KiB and a final one.
 class TestSource : public morva5::EntrySource {
 public:
-    explicit TestSource(std::vector<Spec> specs) : specs_(std::move(specs)) {}
+    explicit TestSource(std::vector<TestEntry> entries) : entries_(std::move(entries)) {}
     bool concurrent() const override { return true; }
     std::unique_ptr<morva5::EntryData> open(std::size_t index, bool) override {
-        if (specs_[index].openFails) throw vellox5::exception::BadFormat("cannot locate a local header");
-        return std::make_unique<Data>(index, specs_[index]);
+        if (entries_[index].openFails) throw vellox5::exception::BadFormat("cannot locate a local header");
+        return std::make_unique<Data>(index, entries_[index]);
     }
 
 private:
     class Data : public morva5::EntryData {
     public:
-        Data(std::size_t index, const Spec& spec) : index_(index), spec_(spec) {}
+        Data(std::size_t index, const TestEntry& entry) : index_(index), entry_(entry) {}
         void decode(stream::Output& output, stream::ProgressListener& reports) override {
             std::uint64_t at = 0;
             struct Final {
@@ -55,34 +55,34 @@ private:
                 ~Final() { reports.notify({at, at}); }
             } final{reports, at};
             std::vector<std::uint8_t> piece;
-            while (at < spec_.size) {
-                if (at >= spec_.failAt) throw vellox5::exception::BadData("CRC mismatch");
-                const std::uint64_t end = std::min({spec_.size, at + 5000 + at % 7000, spec_.failAt});
+            while (at < entry_.size) {
+                if (at >= entry_.failAt) throw vellox5::exception::BadData("CRC mismatch");
+                const std::uint64_t end = std::min({entry_.size, at + 5000 + at % 7000, entry_.failAt});
                 piece.clear();
                 for (std::uint64_t p = at; p < end; ++p) piece.push_back(byteAt(index_, p));
                 output.write(piece.data(), static_cast<std::uint32_t>(piece.size()));
                 if (at / 16384 != end / 16384) reports.notify({end, end});
                 at = end;
             }
-            if (at >= spec_.failAt) throw vellox5::exception::BadData("CRC mismatch");
+            if (at >= entry_.failAt) throw vellox5::exception::BadData("CRC mismatch");
         }
 
     private:
         std::size_t index_;
-        const Spec& spec_;
+        const TestEntry& entry_;
     };
 
-    std::vector<Spec> specs_;
+    std::vector<TestEntry> entries_;
 };
 
 class LookaheadTest : public ::testing::Test {
 protected:
-    // The plan of the specs; files: the file entries' indexes.
-    void plan(const std::vector<Spec>& specs) {
-        for (std::size_t i = 0; i < specs.size(); ++i) {
+    // The plan of the entries; files: the file entries' indexes.
+    void plan(const std::vector<TestEntry>& entries) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
             PlannedEntry entry;
-            entry.folder = specs[i].folder;
-            entry.size = specs[i].size;
+            entry.folder = entries[i].folder;
+            entry.size = entries[i].size;
             entries_.push_back(entry);
             if (!entry.folder) files_.push_back(i);
         }
@@ -124,13 +124,13 @@ std::string expectedBytes(std::size_t entry, std::uint64_t size) {
 // Entries of every size, many more than the budgets hold: each one whole,
 // its blocks in order, its final report last.
 TEST_F(LookaheadTest, EveryEntryWholeAndInOrder) {
-    std::vector<Spec> specs;
-    for (std::size_t i = 0; i < 600; ++i) specs.push_back(Spec{i * i * 13 % 70000});
-    specs[5].folder = true;
-    specs[20] = Spec{20u << 20};  // more than the byte budget
-    specs[21] = Spec{0};
-    plan(specs);
-    TestSource source(specs);
+    std::vector<TestEntry> entries;
+    for (std::size_t i = 0; i < 600; ++i) entries.push_back(TestEntry{i * i * 13 % 70000});
+    entries[5].folder = true;
+    entries[20] = TestEntry{20u << 20};  // more than the byte budget
+    entries[21] = TestEntry{0};
+    plan(entries);
+    TestSource source(entries);
     Lookahead lookahead(entries_, files_, source, 3);
     for (const std::size_t entry : files_) {
         SCOPED_TRACE("entry " + std::to_string(entry));
@@ -138,18 +138,18 @@ TEST_F(LookaheadTest, EveryEntryWholeAndInOrder) {
         ASSERT_FALSE(taken.openFailure || taken.decodeFailure);
         ASSERT_FALSE(taken.ends.empty());
         EXPECT_TRUE(std::is_sorted(taken.ends.begin(), taken.ends.end()));
-        EXPECT_EQ(taken.ends.back(), specs[entry].size);
-        EXPECT_EQ(taken.reports.back(), specs[entry].size);
-        EXPECT_EQ(taken.bytes, expectedBytes(entry, specs[entry].size));
+        EXPECT_EQ(taken.ends.back(), entries[entry].size);
+        EXPECT_EQ(taken.reports.back(), entries[entry].size);
+        EXPECT_EQ(taken.bytes, expectedBytes(entry, entries[entry].size));
     }
 }
 
 // A decoding failure ends its entry after the blocks before it; an entry
 // whose data is not found has none; the entries after them come whole.
 TEST_F(LookaheadTest, FailuresStayWithTheirEntries) {
-    std::vector<Spec> specs{Spec{100000}, Spec{700000, 600000}, Spec{10, 0, true}, Spec{5000}};
-    plan(specs);
-    TestSource source(specs);
+    std::vector<TestEntry> entries{TestEntry{100000}, TestEntry{700000, 600000}, TestEntry{10, 0, true}, TestEntry{5000}};
+    plan(entries);
+    TestSource source(entries);
     Lookahead lookahead(entries_, files_, source, 2);
     EXPECT_FALSE(take(lookahead, 0).decodeFailure);
     const Taken failing = take(lookahead, 1);
@@ -162,9 +162,9 @@ TEST_F(LookaheadTest, FailuresStayWithTheirEntries) {
 // An entry finished before all its blocks were taken (a skipped file, a
 // failing write) is dropped, its decoder stopped, and the run goes on.
 TEST_F(LookaheadTest, AnEntryFinishedEarlyIsDropped) {
-    std::vector<Spec> specs{Spec{30u << 20}, Spec{30u << 20}, Spec{1000}};
-    plan(specs);
-    TestSource source(specs);
+    std::vector<TestEntry> entries{TestEntry{30u << 20}, TestEntry{30u << 20}, TestEntry{1000}};
+    plan(entries);
+    TestSource source(entries);
     Lookahead lookahead(entries_, files_, source, 2);
     ASSERT_FALSE(lookahead.openFailureOf(0));
     morva5::Block block;
