@@ -4,16 +4,12 @@
 
 #include "engine/exceptions.h"
 #include "zip/extra_field.h"
+#include "zip/little_endian.h"
 #include "zip/local_header.h"
 
 namespace format::zip {
 
 namespace {
-
-std::uint16_t u16At(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                      static_cast<std::uint8_t>(bytes[at + 1]) << 8);
-}
 
 [[noreturn]] void badData(const std::string& what) {
     throw vellox5::exception::BadData(what + " in zip reader; data is invalid");

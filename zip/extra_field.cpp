@@ -2,20 +2,11 @@
 
 #include "file_system/file_time.h"
 #include "streams/crc32.h"
+#include "zip/little_endian.h"
 
 namespace format::zip {
 
 namespace {
-
-std::uint32_t u16At(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8;
-}
-
-std::uint32_t u32At(std::string_view bytes, std::size_t at) { return u16At(bytes, at) | u16At(bytes, at + 2) << 16; }
-
-std::uint64_t u64At(std::string_view bytes, std::size_t at) {
-    return u32At(bytes, at) | static_cast<std::uint64_t>(u32At(bytes, at + 4)) << 32;
-}
 
 std::uint32_t crc32Of(const std::string& bytes) {
     algorithm::Crc32 crc(algorithm::Crc32::kZipInitial);
@@ -24,6 +15,13 @@ std::uint32_t crc32Of(const std::string& bytes) {
 }
 
 }  // namespace
+
+std::string extraBlock(std::uint16_t tag, const std::string& data) {
+    std::string bytes;
+    appendLittleEndian(bytes, tag, 2);
+    appendLittleEndian(bytes, data.size(), 2);
+    return bytes + data;
+}
 
 std::optional<std::string_view> findExtraBlock(const std::string& extraField, std::uint16_t tag) {
     const std::string_view field(extraField);

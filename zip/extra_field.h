@@ -69,6 +69,9 @@ void applyZip64(const std::string& extraField, Zip64Fields& fields);
 // since 1601-01-01 UTC): the NTFS time first, then the extended timestamp.
 std::optional<std::uint64_t> modificationFileTime(const std::string& extraField);
 
+// A block of that tag around data (at most 65,535 bytes).
+std::string extraBlock(std::uint16_t tag, const std::string& data);
+
 // The data of the first block with that tag.  A block whose size runs past
 // the end of the field is damaged and counts as absent, as do all after it.
 std::optional<std::string_view> findExtraBlock(const std::string& extraField, std::uint16_t tag);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "streams/input.h"
 #include "streams/output.h"
@@ -85,5 +86,23 @@ public:
 private:
     stream::Output& output_;
 };
+
+// Fields in bytes already at hand (an extra field's blocks): the caller
+// has checked that they lie within bytes.
+inline std::uint16_t u16At(std::string_view bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                      static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+inline std::uint32_t u32At(std::string_view bytes, std::size_t at) {
+    return u16At(bytes, at) | static_cast<std::uint32_t>(u16At(bytes, at + 2)) << 16;
+}
+inline std::uint64_t u64At(std::string_view bytes, std::size_t at) {
+    return u32At(bytes, at) | static_cast<std::uint64_t>(u32At(bytes, at + 4)) << 32;
+}
+
+// Appends the length low bytes of value, low byte first.
+inline void appendLittleEndian(std::string& bytes, std::uint64_t value, int length) {
+    for (int i = 0; i < length; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+}
 
 }  // namespace format

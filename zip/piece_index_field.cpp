@@ -3,34 +3,18 @@
 #include <cassert>
 
 #include "zip/extra_field.h"
+#include "zip/little_endian.h"
 
 namespace format::zip {
 
-namespace {
-
-void appendLittleEndian(std::string& bytes, std::uint64_t value, int length) {
-    for (int i = 0; i < length; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
-std::uint64_t u64At(std::string_view bytes, std::size_t at) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-    return value;
-}
-
-}  // namespace
-
 std::string pieceIndexBlock(const std::vector<Piece>& pieces) {
     assert(!pieces.empty() && pieces.size() <= kMostPiecesInABlock);
-    std::string block;
-    appendLittleEndian(block, kPieceIndexTag, 2);
-    appendLittleEndian(block, kPieceIndexHeaderLength + kPieceRecordLength * pieces.size(), 2);
-    block += static_cast<char>(kPieceIndexVersion);
+    std::string data(1, static_cast<char>(kPieceIndexVersion));
     for (const Piece& piece : pieces) {
-        appendLittleEndian(block, piece.compressedLength, 8);
-        appendLittleEndian(block, piece.uncompressedLength, 8);
+        appendLittleEndian(data, piece.compressedLength, 8);
+        appendLittleEndian(data, piece.uncompressedLength, 8);
     }
-    return block;
+    return extraBlock(kPieceIndexTag, data);
 }
 
 // Format notes: the block's size must hold whole pieces exactly; a block

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "zip/extra_field.h"
+
 namespace format::zip {
 
 inline constexpr std::uint16_t kPieceIndexTag = 0x4950;
@@ -43,7 +45,8 @@ inline constexpr std::uint32_t kPieceRecordLength = 16;
 // As many pieces as a block can hold, with the 65,535 bytes an extra
 // field has all to itself; a writer leaves room for the entry's other
 // blocks.
-inline constexpr std::size_t kMostPiecesInABlock = (65535 - 4 - kPieceIndexHeaderLength) / kPieceRecordLength;
+inline constexpr std::size_t kMostPiecesInABlock =
+    (65535 - kExtraBlockHeaderLength - kPieceIndexHeaderLength) / kPieceRecordLength;
 
 struct Piece {
     std::uint64_t compressedLength;

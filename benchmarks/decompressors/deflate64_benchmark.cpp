@@ -73,16 +73,11 @@ struct Sample {
 };
 
 const Sample& sample(const std::string& kind, int level) {
-    static std::map<std::string, Bytes> plain;
     static std::map<std::pair<std::string, int>, Sample> samples;
     auto found = samples.find({kind, level});
     if (found != samples.end()) return found->second;
-    if (plain.find(kind) == plain.end()) {
-        plain[kind] = kind == "text" ? bench::collect("/usr/include", ".h")
-                                     : bench::collect("/usr/lib/x86_64-linux-gnu", ".so");
-    }
     Sample& made = samples[{kind, level}];
-    made.plain = plain[kind];
+    made.plain = bench::sampleOf(kind);
     made.deflated = sevenZip(made.plain, "Deflate", level);
     made.deflated64 = sevenZip(made.plain, "Deflate64", level);
     return made;

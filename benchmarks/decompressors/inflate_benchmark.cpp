@@ -31,7 +31,6 @@ namespace {
 using bench::Bytes;
 using bench::CountingOutput;
 using bench::MemoryInput;
-using bench::collect;
 
 // Raw Deflate data of zlib at the given level.
 Bytes deflate(const Bytes& data, int level) {
@@ -54,17 +53,11 @@ struct Sample {
 };
 
 const Sample& sample(const std::string& kind, int level) {
-    static std::map<std::string, Bytes> plain;
     static std::map<std::pair<std::string, int>, Sample> samples;
     auto found = samples.find({kind, level});
     if (found != samples.end()) return found->second;
-    if (plain.find(kind) == plain.end()) {
-        plain[kind] = kind == "text"     ? collect("/usr/include", ".h")
-                      : kind == "binary" ? collect("/usr/lib/x86_64-linux-gnu", ".so")
-                                         : collect(SFX_CORPUS_DIR, "");
-    }
     Sample& made = samples[{kind, level}];
-    made.plain = plain[kind];
+    made.plain = bench::sampleOf(kind);
     if (!made.plain.empty()) made.deflated = deflate(made.plain, level);
     return made;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,19 @@ inline Bytes collect(const std::string& folder, const char* suffix) {
     }
     data.resize(std::min(data.size(), kSampleSize));
     return data;
+}
+
+// The sample of a kind, collected once: "text" this machine's C headers,
+// "binary" its shared libraries, "corpus" the shared corpus's files.
+inline const Bytes& sampleOf(const std::string& kind) {
+    static std::map<std::string, Bytes> samples;
+    auto found = samples.find(kind);
+    if (found == samples.end()) {
+        found = samples.emplace(kind, kind == "text"     ? collect("/usr/include", ".h")
+                                      : kind == "binary" ? collect("/usr/lib/x86_64-linux-gnu", ".so")
+                                                         : collect(SFX_CORPUS_DIR, "")).first;
+    }
+    return found->second;
 }
 
 }  // namespace bench

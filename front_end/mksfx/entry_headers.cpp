@@ -6,6 +6,7 @@
 #include "front_end/mksfx/entry_encryption.h"
 #include "zip/aes_field.h"
 #include "zip/extra_field.h"
+#include "zip/little_endian.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,16 +17,8 @@ namespace {
 
 using format::zip::kZip64Marker;
 
-void appendLittleEndian(std::string& bytes, std::uint64_t value, int length) {
-    for (int i = 0; i < length; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
-std::string block(std::uint16_t tag, const std::string& data) {
-    std::string bytes;
-    appendLittleEndian(bytes, tag, 2);
-    appendLittleEndian(bytes, data.size(), 2);
-    return bytes + data;
-}
+using format::appendLittleEndian;
+using format::zip::extraBlock;
 
 std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
     return value / divisor - (value % divisor < 0 ? 1 : 0);
@@ -69,7 +62,7 @@ std::string extendedTimestampBlock(std::int64_t seconds) {
         return {};
     std::string data(1, static_cast<char>(format::zip::kExtendedTimestampModified));
     appendLittleEndian(data, static_cast<std::uint32_t>(seconds), 4);
-    return block(format::zip::kExtendedTimestampTag, data);
+    return extraBlock(format::zip::kExtendedTimestampTag, data);
 }
 
 // Format notes: before 1601 the NTFS field has no time to give; the
@@ -83,7 +76,7 @@ std::string ntfsTimesBlock(std::int64_t seconds) {
     appendLittleEndian(data, static_cast<std::uint64_t>(since1601) * io::kFileTimeTicksPerSecond, 8);
     appendLittleEndian(data, 0, 8);  // access time: not kept
     appendLittleEndian(data, 0, 8);  // creation time: not kept
-    return block(format::zip::kNtfsTag, data);
+    return extraBlock(format::zip::kNtfsTag, data);
 }
 
 std::string aesBlock(std::uint16_t method) {
@@ -92,7 +85,7 @@ std::string aesBlock(std::uint16_t method) {
     appendLittleEndian(data, format::zip::kAesVendorId, 2);
     appendLittleEndian(data, kEncryptionStrength, 1);
     appendLittleEndian(data, method, 2);
-    return block(format::zip::kAesTag, data);
+    return extraBlock(format::zip::kAesTag, data);
 }
 
 // Format notes: a piece that deflating does not shrink is kept in stored
@@ -176,7 +169,7 @@ format::zip::LocalHeader localHeader(const SourceEntry& source, const WrittenEnt
         std::string sizes;
         appendLittleEndian(sizes, source.size, 8);
         appendLittleEndian(sizes, written.compressedSize, 8);
-        header.extraField = block(format::zip::kZip64Tag, sizes);
+        header.extraField = extraBlock(format::zip::kZip64Tag, sizes);
     } else {
         header.compressedSize = static_cast<std::uint32_t>(written.compressedSize);
         header.uncompressedSize = static_cast<std::uint32_t>(source.size);
@@ -199,7 +192,7 @@ format::zip::CentralHeader centralHeader(const SourceEntry& source, const Writte
     std::string zip64;
     for (const std::uint64_t value : {source.size, written.compressedSize, written.localHeaderOffset})
         if (value >= kZip64Marker) appendLittleEndian(zip64, value, 8);
-    if (!zip64.empty()) header.extraField = block(format::zip::kZip64Tag, zip64);
+    if (!zip64.empty()) header.extraField = extraBlock(format::zip::kZip64Tag, zip64);
     header.extraField += sharedBlocks(source, written, settings);
     if (!written.pieces.empty()) header.extraField += format::zip::pieceIndexBlock(written.pieces);
     return header;

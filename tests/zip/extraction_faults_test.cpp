@@ -20,7 +20,7 @@ using test::Answers;
 using test::Archive;
 using test::ArchiveBuilder;
 using test::bytesOf;
-using test::EntrySpec;
+using test::ArchiveEntry;
 using test::deflated;
 using test::folder;
 using test::stored;

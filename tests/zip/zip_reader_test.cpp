@@ -33,7 +33,7 @@ using test::Archive;
 using test::ArchiveBuilder;
 using test::Bytes;
 using test::bytesOf;
-using test::EntrySpec;
+using test::ArchiveEntry;
 using test::deflated;
 using test::folder;
 using test::stored;
@@ -141,7 +141,7 @@ TEST_F(ReaderTest, ScanThroughAFragmentingInput) {
 }
 
 TEST_F(ReaderTest, OneEncryptedEntrySetsEncrypted) {
-    EntrySpec secret = stored("s", "secret data");
+    ArchiveEntry secret = stored("s", "secret data");
     secret.password = "pw";
     use(ArchiveBuilder().add(stored("p", "plain")).add(secret).add(stored("q", "plain")).build());
     scan();
@@ -149,7 +149,7 @@ TEST_F(ReaderTest, OneEncryptedEntrySetsEncrypted) {
 }
 
 TEST_F(ReaderTest, AnEncryptedFolderSetsEncrypted) {
-    EntrySpec secret = folder("f");
+    ArchiveEntry secret = folder("f");
     secret.password = "pw";
     use(ArchiveBuilder().add(stored("p", "plain")).add(secret).build());
     scan();
@@ -282,7 +282,7 @@ TEST_F(ReaderTest, LocalSizesThatDisagreeWithTheDirectoryAreIgnored) {
 // Extra-field times are UTC and win over the DOS time, which is the
 // archiving machine's local time; the central header's are the ones read.
 TEST_F(ReaderTest, ExtraFieldTimesWinOverTheDosTime) {
-    EntrySpec e = stored("a.txt", "first");
+    ArchiveEntry e = stored("a.txt", "first");
     const std::uint32_t unix = 1300000002;
     e.centralExtra = test::le16(format::zip::kExtendedTimestampTag) + test::le16(5) + "\x03" + test::le32(unix);
     use(ArchiveBuilder().add(e).build());
@@ -298,7 +298,7 @@ TEST_F(ReaderTest, ExtraFieldTimesWinOverTheDosTime) {
 // Go's writer, among others, leaves the DOS date 0: the entry is fine, and
 // its file keeps the time of its extraction.
 TEST_F(ReaderTest, DosDateThatNamesNoMomentLeavesTheTimeOfExtraction) {
-    EntrySpec e = stored("x", "1");
+    ArchiveEntry e = stored("x", "1");
     e.date = 0;
     use(ArchiveBuilder().add(e).build());
     scan();
@@ -337,7 +337,7 @@ TEST_F(ReaderTest, EmbeddedArchiveWithoutItsStartOffsetIsFoundBySearching) {
 // later offsets: the directory and the second local header lie 16 bytes
 // further on than stored.
 Archive descriptorLeftOut() {
-    EntrySpec first = stored("first.xml", "<first/>");
+    ArchiveEntry first = stored("first.xml", "<first/>");
     first.dataDescriptor = true;
     Archive archive =
         ArchiveBuilder().add(first).add(stored("second.xml", "<second/>")).build();
@@ -448,9 +448,9 @@ TEST_F(ReaderTest, SkippedFileIsCountedButNotWritten) {
 }
 
 TEST_F(ReaderTest, DataDescriptorEntriesTakeTheDirectorysCrcAndSizes) {
-    EntrySpec d = deflated("dd.txt", "deflated behind a zero local header");
+    ArchiveEntry d = deflated("dd.txt", "deflated behind a zero local header");
     d.dataDescriptor = true;
-    EntrySpec s = stored("ds.txt", "stored behind a zero local header");
+    ArchiveEntry s = stored("ds.txt", "stored behind a zero local header");
     s.dataDescriptor = true;
     // The decoders that go by the expanded size need it from the directory
     // too: the local header holds 0.
@@ -469,12 +469,12 @@ TEST_F(ReaderTest, DataDescriptorEntriesTakeTheDirectorysCrcAndSizes) {
 }
 
 TEST_F(ReaderTest, EncryptedEntriesAmongPlainOnes) {
-    EntrySpec a = stored("a", "enciphered stored");
+    ArchiveEntry a = stored("a", "enciphered stored");
     a.password = "open sesame";
-    EntrySpec b = deflated("b", std::string(5000, 'z'));
+    ArchiveEntry b = deflated("b", std::string(5000, 'z'));
     b.password = "open sesame";
     b.dataDescriptor = true;  // check byte from the time
-    EntrySpec empty = stored("empty", "");
+    ArchiveEntry empty = stored("empty", "");
     empty.password = "open sesame";  // 12 bytes of header, nothing else
     unpacker_.setPassword(morva5::WipedString(std::string("open sesame")));
     use(ArchiveBuilder().add(a).add(stored("plain", "as is")).add(b).add(empty).build());
@@ -487,7 +487,7 @@ TEST_F(ReaderTest, EncryptedEntriesAmongPlainOnes) {
 }
 
 TEST_F(ReaderTest, WrongPasswordLeavesNothing) {
-    EntrySpec a = stored("a", "enciphered");
+    ArchiveEntry a = stored("a", "enciphered");
     a.password = "right";
     Archive archive = ArchiveBuilder().add(stored("first", "kept")).add(a).build();
     // The header's random bytes let one wrong password in 256 pass the
@@ -706,7 +706,7 @@ TEST_F(ReaderTest, DotDotComponentsStayInside) {
 // where the cut leaves a complete archive behind the cut point... never:
 // the end record is the last thing, so every cut loses it or the data.
 TEST_F(ReaderTest, TruncationAtEveryOffsetFailsCleanly) {
-    EntrySpec secret = deflated("s", "secret");
+    ArchiveEntry secret = deflated("s", "secret");
     secret.password = "pw";
     const Archive full = ArchiveBuilder()
                              .add(folder("d"))
@@ -831,7 +831,7 @@ Written writtenOf(const std::map<std::string, std::string>& contents) {
 // its files need then takes a numbered variant: three names differ).  It
 // never crashes or hangs.
 TEST_F(ReaderTest, EveryAlteredByteFailsOrExtractsTheSameFiles) {
-    EntrySpec secret = deflated("s", "secret");
+    ArchiveEntry secret = deflated("s", "secret");
     secret.password = "pw";
     const Archive good = ArchiveBuilder()
                              .add(folder("d"))
@@ -931,11 +931,11 @@ TEST_P(DecodingAhead, GivesWhatOneThreadGives) {
 
 // manyEntries and, last, an entry of independent pieces (with their index)
 // that change may alter.
-Archive withPiecedEntry(const std::function<void(EntrySpec&)>& change = [](EntrySpec&) {}) {
+Archive withPiecedEntry(const std::function<void(ArchiveEntry&)>& change = [](ArchiveEntry&) {}) {
     ArchiveBuilder builder = manyEntries();
     std::string data(kLargeEntry + 12345, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 11 + i / 509);
-    EntrySpec entry = test::piecedDeflated("pieced", data, 1u << 20);
+    ArchiveEntry entry = test::piecedDeflated("pieced", data, 1u << 20);
     change(entry);
     return builder.add(entry).build();
 }
@@ -994,7 +994,7 @@ INSTANTIATE_TEST_SUITE_P(
         // entry is decoded as one stream.
         AheadCase{"piecedEntryWithALyingIndex",
                   [] {
-                      return withPiecedEntry([](EntrySpec& e) {
+                      return withPiecedEntry([](ArchiveEntry& e) {
                           std::vector<format::zip::Piece> pieces = *format::zip::readPieceIndex(e.centralExtra);
                           pieces[1].compressedLength -= 3, pieces[2].compressedLength += 3;
                           e.centralExtra = format::zip::pieceIndexBlock(pieces);
@@ -1002,7 +1002,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "", [] { return Answers{}; }},
         AheadCase{"piecedEntryDamagedKeepingIt",
-                  [] { return withPiecedEntry([](EntrySpec& e) { (*e.packed)[3000000] ^= 0x01; }); }, "",
+                  [] { return withPiecedEntry([](ArchiveEntry& e) { (*e.packed)[3000000] ^= 0x01; }); }, "",
                   [] { return Answers{{"removePartialOutput", [](std::uint32_t) { return false; }}}; }},
         AheadCase{"cancelInThePiecedEntry", [] { return withPiecedEntry(); }, "",
                   [] {
@@ -1014,7 +1014,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       ArchiveBuilder builder = manyEntries();
                       for (int i = 0; i < 5; ++i) {
-                          EntrySpec e = deflated("secret" + std::to_string(i), std::string(20000 + i, 's'));
+                          ArchiveEntry e = deflated("secret" + std::to_string(i), std::string(20000 + i, 's'));
                           e.password = "pw";
                           builder.add(e);
                       }
@@ -1024,7 +1024,7 @@ INSTANTIATE_TEST_SUITE_P(
         AheadCase{"wrongPassword",
                   [] {
                       ArchiveBuilder builder = manyEntries();
-                      EntrySpec e = stored("secret", "hidden");
+                      ArchiveEntry e = stored("secret", "hidden");
                       e.password = "right";
                       builder.add(e);
                       return builder.build();
@@ -1083,7 +1083,7 @@ TEST_F(ReaderTest, SearchThroughManyStraySignatures) {
         stray.insert(stray.end(), header.begin(), header.end());
     }
     stray.push_back(0);  // the chain ends one byte short of the directory
-    EntrySpec entry;
+    ArchiveEntry entry;
     entry.name = "a";
     entry.data = stray;
     Archive archive = ArchiveBuilder().add(entry).build();
@@ -1183,7 +1183,7 @@ TEST_F(ReaderTest, DataMayReachNeitherTheDirectoryNorPastTheEnd) {
                            Row{"pastTheEnd", "b", 100000, 8,
                                "Bad data: overlapping entries in zip reader; data is invalid"}}) {
         SCOPED_TRACE(row.name);
-        Archive archive = ArchiveBuilder().add(stored("a", "first")).add(EntrySpec{row.entryName, bytesOf("last data"), row.method}).build();
+        Archive archive = ArchiveBuilder().add(stored("a", "first")).add(ArchiveEntry{row.entryName, bytesOf("last data"), row.method}).build();
         const std::size_t at = centralAt(archive, 1) + format::zip::central::kCompressedSize;
         const std::uint32_t packed = archive.bytes[at] | archive.bytes[at + 1] << 8;
         test::put32(archive.bytes, at, packed + row.more);

@@ -14,7 +14,7 @@
 
 namespace test {
 
-struct EntrySpec {
+struct ArchiveEntry {
     std::string name;              // as stored; a folder's ends in "/"
     Bytes data;                    // the plain contents
     std::uint16_t method = 0;      // 0 stored, 8 deflated (as stored deflate blocks)
@@ -38,7 +38,7 @@ struct Archive {
 
 class ArchiveBuilder {
 public:
-    ArchiveBuilder& add(EntrySpec entry) {
+    ArchiveBuilder& add(ArchiveEntry entry) {
         entries_.push_back(std::move(entry));
         return *this;
     }
@@ -72,7 +72,7 @@ public:
     Archive build() const;
 
 private:
-    std::vector<EntrySpec> entries_;
+    std::vector<ArchiveEntry> entries_;
     Bytes prefix_;
     bool fromFileStart_ = false;
     std::string comment_;
@@ -82,12 +82,12 @@ private:
 
 // Entries of the usual kinds: stored, deflated (as stored deflate blocks),
 // a folder ("/" added to its name).
-EntrySpec stored(std::string name, std::string data);
-EntrySpec deflated(std::string name, std::string data);
-EntrySpec folder(std::string name);
+ArchiveEntry stored(std::string name, std::string data);
+ArchiveEntry deflated(std::string name, std::string data);
+ArchiveEntry folder(std::string name);
 // A deflated entry in independent pieces of pieceLength bytes (the last
 // may be shorter), with their index in its central header.
-EntrySpec piecedDeflated(std::string name, std::string data, std::size_t pieceLength);
+ArchiveEntry piecedDeflated(std::string name, std::string data, std::size_t pieceLength);
 
 // A Deflate stream (RFC 1951) of stored blocks holding data; without final,
 // its last block is not marked final (the stream goes on).

@@ -26,20 +26,20 @@ std::string le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_
 std::string le32(std::uint32_t v) { return le16(static_cast<std::uint16_t>(v)) + le16(static_cast<std::uint16_t>(v >> 16)); }
 std::string le64(std::uint64_t v) { return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32)); }
 
-EntrySpec stored(std::string name, std::string data) {
-    EntrySpec e;
+ArchiveEntry stored(std::string name, std::string data) {
+    ArchiveEntry e;
     e.name = std::move(name);
     e.data = bytesOf(data);
     return e;
 }
 
-EntrySpec deflated(std::string name, std::string data) {
-    EntrySpec e = stored(std::move(name), std::move(data));
+ArchiveEntry deflated(std::string name, std::string data) {
+    ArchiveEntry e = stored(std::move(name), std::move(data));
     e.method = format::zip::kMethodDeflated;
     return e;
 }
 
-EntrySpec folder(std::string name) { return stored(std::move(name) + "/", ""); }
+ArchiveEntry folder(std::string name) { return stored(std::move(name) + "/", ""); }
 
 std::uint32_t crc32Of(const Bytes& data) {
     return ~algorithm::Crc32::update(0xFFFFFFFF, data.data(), data.size());
@@ -77,8 +77,8 @@ PiecedData deflatePieces(const Bytes& data, std::size_t pieceLength) {
     return result;
 }
 
-EntrySpec piecedDeflated(std::string name, std::string data, std::size_t pieceLength) {
-    EntrySpec e = deflated(std::move(name), std::move(data));
+ArchiveEntry piecedDeflated(std::string name, std::string data, std::size_t pieceLength) {
+    ArchiveEntry e = deflated(std::move(name), std::move(data));
     PiecedData pieced = deflatePieces(e.data, pieceLength);
     e.packed = std::move(pieced.packed);
     e.centralExtra = format::zip::pieceIndexBlock(pieced.pieces);
@@ -87,7 +87,7 @@ EntrySpec piecedDeflated(std::string name, std::string data, std::size_t pieceLe
 
 namespace {
 
-Bytes packedOf(const EntrySpec& e) {
+Bytes packedOf(const ArchiveEntry& e) {
     if (e.packed) return *e.packed;
     if (e.method == format::zip::kMethodDeflated) return deflateStored(e.data);
     return e.data;
@@ -104,7 +104,7 @@ Archive ArchiveBuilder::build() const {
 
     std::vector<format::zip::CentralHeader> centrals(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const EntrySpec& e = entries_[i];
+        const ArchiveEntry& e = entries_[i];
         Bytes packed = packedOf(e);
         const std::uint32_t crc = crc32Of(e.data);
         std::uint16_t flags = 0;
