@@ -1158,7 +1158,9 @@ TEST_F(ReaderTest, SizesOffByWholeMultiplesOf4GiB) {
         if (!row.crcRight) archive.bytes[centralAt(archive, 0) + format::zip::central::kCrc32] ^= 1;
         const Outcome outcome = extractWithJobs(archive, 1, "", {});
         EXPECT_EQ(outcome.failure, row.failure);
-        if (std::string(row.failure) == "no exception") EXPECT_EQ(outcome.contents.at("five.txt"), "12345");
+        if (std::string(row.failure) == "no exception") {
+            EXPECT_EQ(outcome.contents.at("five.txt"), "12345");
+        }
     }
 }
 
@@ -1183,7 +1185,8 @@ TEST_F(ReaderTest, DataMayReachNeitherTheDirectoryNorPastTheEnd) {
                            Row{"pastTheEnd", "b", 100000, 8,
                                "Bad data: overlapping entries in zip reader; data is invalid"}}) {
         SCOPED_TRACE(row.name);
-        Archive archive = ArchiveBuilder().add(stored("a", "first")).add(ArchiveEntry{row.entryName, bytesOf("last data"), row.method}).build();
+        const ArchiveEntry last = row.method == 0 ? stored(row.entryName, "last data") : deflated(row.entryName, "last data");
+        Archive archive = ArchiveBuilder().add(stored("a", "first")).add(last).build();
         const std::size_t at = centralAt(archive, 1) + format::zip::central::kCompressedSize;
         const std::uint32_t packed = archive.bytes[at] | archive.bytes[at + 1] << 8;
         test::put32(archive.bytes, at, packed + row.more);
