@@ -12,7 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "file_system/file_input.h"
 #include "file_system/random_file.h"
@@ -108,15 +110,18 @@ void listenToEverything(morva5::Unpacker& unpacker, Recorder& recorder) {
 
 
 TemporaryFolder::TemporaryFolder() {
-    static int counter = 0;
-    // One folder, not nested: a parameterized test's name holds "/".
+    // Test programs run in parallel, and tests of different suites may share
+    // a name: a random number keeps their folders apart, and a folder is
+    // taken only when this made it.  One folder, not nested: a parameterized
+    // test's name holds "/".
     std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(test.begin(), test.end(), '/', '_');
-    path_ = fs::temp_directory_path() /
-            ("zip-reader-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             std::to_string(++counter) + "-" + test);
-    fs::remove_all(path_);
-    fs::create_directories(path_);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ = fs::temp_directory_path() / ("zip-reader-test-" + std::to_string(random()) + "-" + test);
+        if (fs::create_directory(path_)) return;
+    }
+    throw std::runtime_error("no fresh temporary folder for " + test);
 }
 
 TemporaryFolder::~TemporaryFolder() {
