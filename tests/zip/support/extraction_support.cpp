@@ -12,9 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 
 #include "file_system/file_input.h"
 #include "file_system/random_file.h"
@@ -108,26 +106,6 @@ void listenToEverything(morva5::Unpacker& unpacker, Recorder& recorder) {
         &recorder);
 }
 
-
-TemporaryFolder::TemporaryFolder() {
-    // Test programs run in parallel, and tests of different suites may share
-    // a name: a random number keeps their folders apart, and a folder is
-    // taken only when this made it.  One folder, not nested: a parameterized
-    // test's name holds "/".
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(test.begin(), test.end(), '/', '_');
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        path_ = fs::temp_directory_path() / ("zip-reader-test-" + std::to_string(random()) + "-" + test);
-        if (fs::create_directory(path_)) return;
-    }
-    throw std::runtime_error("no fresh temporary folder for " + test);
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
 
 std::map<std::string, std::string> TemporaryFolder::contents() const {
     std::map<std::string, std::string> found;

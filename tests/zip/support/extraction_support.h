@@ -12,6 +12,7 @@
 
 #include "engine/unpacker.h"
 #include "file_system/platform.h"
+#include "file_system/temporary_folder.h"
 #include "zip/support/archive_builder.h"
 
 namespace test {
@@ -32,13 +33,11 @@ struct Recorder {
 
 void listenToEverything(morva5::Unpacker& unpacker, Recorder& recorder);
 
-// A fresh folder below the temporary folder, removed afterwards.
+// A fresh folder below the temporary folder (the file-system tests'),
+// removed afterwards.
 class TemporaryFolder {
 public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    TemporaryFolder() : path_(io::test::fileSystemPath(folder_.path())) {}
     const std::filesystem::path& path() const { return path_; }
 
     // Every file and folder below, relative, "/"-separated, folders with a
@@ -46,7 +45,8 @@ public:
     std::map<std::string, std::string> contents() const;
 
 private:
-    std::filesystem::path path_;
+    io::test::TemporaryFolder folder_;
+    std::filesystem::path path_;  // folder_'s
 };
 
 using Answers = std::map<std::string, std::function<bool(std::uint32_t)>>;
