@@ -82,7 +82,9 @@ UnitResult CompressionPool::compress(const DataUnit& unit, DeflateEncoder* encod
     }
     if (result.stored) {
         result.data = std::move(input);
-    } else {
+    } else if (password_ == nullptr) {
+        // Held until written: no more memory than its bytes.  (Encryption
+        // copies them into a buffer of their size anyway.)
         result.data.shrink_to_fit();
     }
     if (password_ != nullptr && unit.whole) {
