@@ -79,6 +79,8 @@ inline constexpr std::uint32_t kDosFolderAttribute = 0x10;
 // high 16 bits hold the file's st_mode.
 inline constexpr std::uint32_t kUnixFileType = 0170000;
 inline constexpr std::uint32_t kUnixSymbolicLink = 0120000;
+inline constexpr std::uint32_t kUnixRegularFile = 0100000;
+inline constexpr std::uint32_t kUnixFolder = 0040000;
 inline constexpr std::uint32_t kUnixPermissions = 0777;  // read, write, execute for all three
 
 class CentralHeader : public Header {

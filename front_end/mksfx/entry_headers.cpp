@@ -186,7 +186,7 @@ format::zip::CentralHeader centralHeader(const SourceEntry& source, const Writte
     header.compressedSize = narrowed(written.compressedSize);
     header.uncompressedSize = narrowed(source.size);
     header.localHeaderOffset = narrowed(written.localHeaderOffset);
-    const std::uint32_t type = source.folder ? kUnixFolder : kUnixRegularFile;
+    const std::uint32_t type = source.folder ? format::zip::kUnixFolder : format::zip::kUnixRegularFile;
     header.externalAttributes = (type | (source.mode & format::zip::kUnixPermissions)) << 16 |
                                 (source.folder ? format::zip::kDosFolderAttribute : 0);
     std::string zip64;

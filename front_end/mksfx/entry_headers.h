@@ -49,11 +49,6 @@ inline constexpr std::uint16_t kVersionZip64 = 45;
 // Version made by: Unix, APPNOTE 4.5.
 inline constexpr std::uint16_t kVersionMadeBy = format::zip::kHostUnix << 8 | kVersionZip64;
 
-// The file type bits of a Unix mode (st_mode), beside the permissions in
-// the external attributes.
-inline constexpr std::uint32_t kUnixRegularFile = 0100000;
-inline constexpr std::uint32_t kUnixFolder = 0040000;
-
 // The 0x9901 block of an encrypted entry whose data has the method given.
 std::string aesBlock(std::uint16_t method);
 
