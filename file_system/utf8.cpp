@@ -1,5 +1,7 @@
 #include "file_system/utf8.h"
 
+#include <algorithm>
+
 #include "file_system/platform.h"
 
 namespace io::utf8 {
@@ -36,6 +38,10 @@ std::size_t unitsOf(std::size_t length) {
 }
 
 }  // namespace
+
+bool isAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 // Format notes: the second byte's range also rules out the overlong forms
 // (C0, C1, E0 80..9F, F0 80..8F), the surrogates (ED A0..BF) and code points

@@ -19,6 +19,10 @@ namespace io::utf8 {
 // nothing beyond U+10FFFF.
 bool isValid(const std::string& text);
 
+// Whether every byte of text is below 0x80: ASCII, the same in UTF-8 and in
+// every code page a name may come in.
+bool isAscii(const std::string& text);
+
 // Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
 void append(std::string& text, std::uint32_t codePoint);
 

@@ -30,13 +30,6 @@ constexpr std::uint16_t kCodePage437High[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-bool isAscii(const std::string& bytes) {
-    for (char c : bytes) {
-        if (static_cast<std::uint8_t>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 std::string fromDosCodePage(const std::string& bytes) {
     std::string text;
     if (io::platform::oemToUtf8(bytes, text)) return text;
@@ -51,7 +44,7 @@ std::string textOf(const std::string& storedName, std::uint16_t flags, std::uint
         return *unicode;
     }
     // ASCII reads the same in every rule below; no code page is asked.
-    if (isAscii(storedName)) return storedName;
+    if (io::utf8::isAscii(storedName)) return storedName;
     const auto host = static_cast<std::uint8_t>(versionMadeBy >> 8);
     if (!isDosFamilyHost(host) && io::utf8::isValid(storedName)) return storedName;
     return fromDosCodePage(storedName);

@@ -35,10 +35,6 @@ bool fullPathName(const std::string& name, std::string& full) {
 
 namespace {
 
-bool isAscii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -50,7 +46,7 @@ char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 // ASCII names (most names) are compared here without a conversion, to the
 // same result and so in the same order.
 int compareNames(const std::string& a, const std::string& b) {
-    if (isAscii(a) && isAscii(b)) {
+    if (utf8::isAscii(a) && utf8::isAscii(b)) {
         const std::size_t common = std::min(a.size(), b.size());
         for (std::size_t i = 0; i < common; ++i) {
             const char x = asciiUpper(a[i]), y = asciiUpper(b[i]);

@@ -2,6 +2,7 @@
 
 #include "file_system/dos_date_time.h"
 #include "file_system/file_time.h"
+#include "file_system/utf8.h"
 #include "front_end/mksfx/builder_platform.h"
 #include "front_end/mksfx/entry_encryption.h"
 #include "zip/aes_field.h"
@@ -99,14 +100,10 @@ bool localNeedsZip64(std::uint64_t uncompressedSize) {
 
 namespace {
 
-bool isAscii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool encrypted(const SourceEntry& source, const HeaderSettings& settings) { return settings.encrypted && !source.folder; }
 
 std::uint16_t flags(const SourceEntry& source, const WrittenEntry& written, const HeaderSettings& settings) {
-    std::uint16_t bits = isAscii(source.name) ? 0 : format::zip::kFlagUtf8;
+    std::uint16_t bits = io::utf8::isAscii(source.name) ? 0 : format::zip::kFlagUtf8;
     if (encrypted(source, settings)) bits |= format::zip::kFlagEncrypted;
     if (written.method == format::zip::kMethodDeflated) {
         if (settings.level >= 8) bits |= kFlagsMaximumLevel;

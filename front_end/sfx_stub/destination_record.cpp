@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "file_system/utf8.h"
+
 namespace sfx {
 namespace {
 
@@ -11,10 +13,6 @@ std::string textAt(std::span<const std::uint8_t> record, std::size_t offset) {
     if (record.size() <= offset) return {};
     const auto start = record.begin() + static_cast<std::ptrdiff_t>(offset);
     return std::string(start, std::find(start, record.end(), std::uint8_t{0}));
-}
-
-bool isAscii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // A record of size bytes holding code at codeOffset and path at pathOffset.
@@ -86,7 +84,7 @@ std::vector<std::uint8_t> utf8DestinationRecord(const Destination& destination) 
 
 std::vector<std::uint8_t> ansiDestinationRecord(const Destination& destination) {
     return filledRecord(kDestinationRecordSize, kDestinationCodeOffset, destination.code, kDestinationPathOffset,
-                  isAscii(destination.path) ? destination.path : std::string());
+                  io::utf8::isAscii(destination.path) ? destination.path : std::string());
 }
 
 }  // namespace sfx
