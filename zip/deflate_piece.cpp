@@ -1,35 +1,11 @@
 #include "zip/deflate_piece.h"
 
 #include "decompressors/deflate_decompressor.h"
-#include "engine/exceptions.h"
+#include "streams/declared_size_output.h"
 #include "streams/limited_input.h"
-#include "streams/output.h"
 #include "streams/random_input.h"
 
 namespace format::zip {
-
-namespace {
-
-// An output of at most count bytes: one more fails, so that a piece that
-// claims a small length cannot fill memory.
-class BoundedOutput : public stream::Output {
-public:
-    BoundedOutput(stream::Output& output, std::uint64_t count) : output_(output), left_(count) {}
-    void write(const std::uint8_t* data, std::uint32_t length) override {
-        if (data == nullptr) return;
-        if (length > left_) throw vellox5::exception::BadData("size mismatch in zip reader; data is invalid");
-        left_ -= length;
-        output_.write(data, length);
-    }
-    void write(std::uint8_t byte) override { write(&byte, 1); }
-    std::uint64_t tell() override { return output_.tell(); }
-
-private:
-    stream::Output& output_;
-    std::uint64_t left_;
-};
-
-}  // namespace
 
 // Format notes: a piece is its own Deflate stream at its offset in the
 // entry's data (the sum of the compressed lengths before it), decoded with
@@ -45,7 +21,7 @@ void decodeDeflatePiece(stream::RandomInput& data, std::uint64_t dataStart, cons
     DeflateDecompressor decompressor;
     decompressor.setPiece(index + 1 < pieces.size() ? DeflateDecompressor::Piece::beforeTheLast
                                                     : DeflateDecompressor::Piece::last);
-    BoundedOutput bounded(output, pieces[index].uncompressedLength);
+    stream::DeclaredSizeOutput bounded(&output, pieces[index].uncompressedLength);
     decompressor.process(piece, bounded);
 }
 

@@ -22,7 +22,7 @@ namespace format::zip {
 // claims: it refers to something before its start, does not end where its
 // compressed length ends (on an empty stored block; the last on the final
 // block), or holds more bytes than its uncompressed length.  Fewer bytes
-// are not found here but by the CRC-32 of the whole.
+// are for the caller to find, which counts what it got.
 void decodeDeflatePiece(stream::RandomInput& data, std::uint64_t dataStart, const std::vector<Piece>& pieces,
                         std::size_t index, stream::Output& output);
 
