@@ -20,6 +20,37 @@ inline constexpr Fields split(std::uint16_t date, std::uint16_t time) {
                   time >> 11,               (time >> 5) & 0x3F, (time & 0x1F) * 2};
 }
 
+// The DOS date and time of fields within the DOS range (years 1980 to
+// 2107): the reverse of split, odd seconds rounded down.
+inline constexpr std::uint16_t packedDate(const Fields& f) {
+    return static_cast<std::uint16_t>((f.year - kEpochYear) << 9 | f.month << 5 | f.day);
+}
+inline constexpr std::uint16_t packedTime(const Fields& f) {
+    return static_cast<std::uint16_t>(f.hours << 11 | f.minutes << 5 | f.seconds / 2);
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, and
+// back: the usual count in 400-year eras from 0000-03-01.
+inline constexpr std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+inline constexpr void civilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t shifted = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = yearOfEra + era * 400 + (month <= 2);
+}
+
 inline constexpr bool isLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }

@@ -15,36 +15,12 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-// Days from 1970-01-01 to the given date of the proleptic Gregorian
-// calendar (the usual era-based count).
-std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
-    year -= month <= 2;
-    std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    std::int64_t yearOfEra = year - era * 400;
-    std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-// The inverse of daysFromCivil.
-void civilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) {
-    days += 719468;
-    std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    std::int64_t dayOfEra = days - era * 146097;
-    std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    std::int64_t shifted = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
-    month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
-    year = yearOfEra + era * 400 + (month <= 2);
-}
-
 }  // namespace
 
 bool dosDateTimeToLocalFileTime(std::uint16_t date, std::uint16_t time, std::uint64_t& local) {
     dos::Fields f = dos::split(date, time);
     if (!dos::namesAMoment(f)) return false;
-    std::int64_t since1970 = daysFromCivil(f.year, f.month, f.day) * kSecondsPerDay + f.hours * 3600 +
+    std::int64_t since1970 = dos::daysFromCivil(f.year, f.month, f.day) * kSecondsPerDay + f.hours * 3600 +
                              f.minutes * 60 + f.seconds;
     local = static_cast<std::uint64_t>(since1970 + static_cast<std::int64_t>(kSecondsFrom1601To1970)) *
             kFileTimeTicksPerSecond;
@@ -65,7 +41,7 @@ bool localFileTimeToUtc(std::uint64_t local, std::uint64_t& utc) {
     }
     std::int64_t year;
     int month, day;
-    civilFromDays(days, year, month, day);
+    dos::civilFromDays(days, year, month, day);
     if (year - 1900 < -2147483647 || year - 1900 > 2147483647) return false;
 
     struct tm fields{};

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/wiped_string.h"
+#include "file_system/dos_date_time.h"
 
 #include <cstdint>
 #include <string>
@@ -52,10 +53,7 @@ bool sameNode(const std::string& a, const std::string& b);
 
 // A moment's calendar fields in this machine's time zone, by the rules in
 // force at that moment (daylight saving time included).
-struct CalendarTime {
-    int year, month, day, hours, minutes, seconds;
-};
-bool localTime(std::int64_t seconds, CalendarTime& time);
+bool localTime(std::int64_t seconds, io::platform::dos::Fields& time);
 
 // Whether standard error is a terminal (a console on Win32), where a
 // progress line can be redrawn.

@@ -21,41 +21,31 @@ using format::zip::kZip64Marker;
 using format::appendLittleEndian;
 using format::zip::extraBlock;
 
-std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
-    return value / divisor - (value % divisor < 0 ? 1 : 0);
+namespace dos = io::platform::dos;
+
+// The calendar fields of a moment in UTC.
+dos::Fields utcCalendar(std::int64_t seconds) {
+    const std::int64_t days = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0), secondOfDay = seconds - days * 86400;
+    std::int64_t year;
+    int month, day;
+    dos::civilFromDays(days, year, month, day);
+    return {static_cast<int>(year), month, day, static_cast<int>(secondOfDay / 3600),
+            static_cast<int>(secondOfDay / 60 % 60), static_cast<int>(secondOfDay % 60)};
 }
 
-// The calendar fields of a moment in UTC (the proleptic Gregorian
-// calendar, days counted in 400-year eras from 0000-03-01).
-platform::CalendarTime utcCalendar(std::int64_t seconds) {
-    const std::int64_t days = floorDivide(seconds, 86400), secondOfDay = seconds - days * 86400;
-    const std::int64_t shifted = days + 719468;
-    const std::int64_t era = floorDivide(shifted, 146097);
-    const std::int64_t dayOfEra = shifted - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
-    const int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
-    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-    return {year, month, day, static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
-            static_cast<int>(secondOfDay % 60)};
-}
-
-constexpr int kLastDosYear = io::platform::dos::kEpochYear + 127;
+constexpr int kLastDosYear = dos::kEpochYear + 127;
 
 }  // namespace
 
 // Format notes: a moment far from the DOS range is clamped by its UTC year
 // alone, which no time zone moves across the range's ends.
 DosDateTime dosDateTime(std::int64_t seconds, bool utc) {
-    platform::CalendarTime time = utcCalendar(seconds);
-    const bool nearRange = time.year >= io::platform::dos::kEpochYear - 1 && time.year <= kLastDosYear + 1;
+    dos::Fields time = utcCalendar(seconds);
+    const bool nearRange = time.year >= dos::kEpochYear - 1 && time.year <= kLastDosYear + 1;
     if (!utc && nearRange) platform::localTime(seconds, time);
-    if (time.year < io::platform::dos::kEpochYear) time = {io::platform::dos::kEpochYear, 1, 1, 0, 0, 0};
+    if (time.year < dos::kEpochYear) time = {dos::kEpochYear, 1, 1, 0, 0, 0};
     if (time.year > kLastDosYear) time = {kLastDosYear, 12, 31, 23, 59, 58};
-    return {static_cast<std::uint16_t>((time.year - io::platform::dos::kEpochYear) << 9 | time.month << 5 | time.day),
-            static_cast<std::uint16_t>(time.hours << 11 | time.minutes << 5 | time.seconds / 2)};
+    return {dos::packedDate(time), dos::packedTime(time)};
 }
 
 std::string extendedTimestampBlock(std::int64_t seconds) {

@@ -87,7 +87,7 @@ bool sameNode(const std::string& a, const std::string& b) {
            first.st_ino == second.st_ino;
 }
 
-bool localTime(std::int64_t seconds, CalendarTime& time) {
+bool localTime(std::int64_t seconds, io::platform::dos::Fields& time) {
     const std::time_t moment = static_cast<std::time_t>(seconds);
     struct tm fields;
     if (::localtime_r(&moment, &fields) == nullptr) return false;

@@ -103,7 +103,7 @@ bool sameNode(const std::string& a, const std::string& b) {
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-bool localTime(std::int64_t seconds, CalendarTime& time) {
+bool localTime(std::int64_t seconds, io::platform::dos::Fields& time) {
     const std::int64_t ticks = (seconds + static_cast<std::int64_t>(io::kSecondsFrom1601To1970)) *
                                static_cast<std::int64_t>(io::kFileTimeTicksPerSecond);
     if (ticks < 0) return false;
