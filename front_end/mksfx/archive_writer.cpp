@@ -97,7 +97,7 @@ void ArchiveWriter::endPieced(bool withIndex) {
     if (!withIndex || settings_.encrypted) entry.pieces.clear();
     buffer_.flush();
     const std::uint64_t end = file_.tell();
-    patch(entry.localHeaderOffset + format::zip::local::kCrc32, localHeader(source, entry, settings_).crc32, 4);
+    patch(entry.localHeaderOffset + format::zip::local::kCrc32, storedCrc32(source, entry, settings_), 4);
     if (localNeedsZip64(source.size)) {
         patch(entry.localHeaderOffset + format::zip::kLocalFixedLength + source.name.size() + kZip64LocalCompressedAt,
               entry.compressedSize, 8);

@@ -48,9 +48,17 @@ DosDateTime dosDateTime(std::int64_t seconds, bool utc) {
     return {dos::packedDate(time), dos::packedTime(time)};
 }
 
+namespace {
+
+// Whether the extended timestamp's 32 signed bits hold the moment.
+bool fitsExtendedTimestamp(std::int64_t seconds) {
+    return seconds >= std::numeric_limits<std::int32_t>::min() && seconds <= std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
+
 std::string extendedTimestampBlock(std::int64_t seconds) {
-    if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
-        return {};
+    if (!fitsExtendedTimestamp(seconds)) return {};
     std::string data(1, static_cast<char>(format::zip::kExtendedTimestampModified));
     appendLittleEndian(data, static_cast<std::uint32_t>(seconds), 4);
     return extraBlock(format::zip::kExtendedTimestampTag, data);
@@ -59,7 +67,7 @@ std::string extendedTimestampBlock(std::int64_t seconds) {
 // Format notes: before 1601 the NTFS field has no time to give; the
 // earliest it holds stands in.
 std::string ntfsTimesBlock(std::int64_t seconds) {
-    if (!extendedTimestampBlock(seconds).empty()) return {};
+    if (fitsExtendedTimestamp(seconds)) return {};
     const auto since1601 = std::max<std::int64_t>(seconds + static_cast<std::int64_t>(io::kSecondsFrom1601To1970), 0);
     std::string data(format::zip::kNtfsReserved, '\0');
     appendLittleEndian(data, format::zip::kNtfsTimesTag, 2);
@@ -126,8 +134,7 @@ std::string sharedBlocks(const SourceEntry& source, const WrittenEntry& written,
            (encrypted(source, settings) ? aesBlock(written.method) : "");
 }
 
-// Fills the fields that both headers share.  Format notes: AE-2 stores no
-// CRC-32, which would tell much of a small file's contents.
+// Fills the fields that both headers share.
 template <typename Header>
 void fillCommon(Header& header, const SourceEntry& source, const WrittenEntry& written,
                 const HeaderSettings& settings) {
@@ -137,7 +144,7 @@ void fillCommon(Header& header, const SourceEntry& source, const WrittenEntry& w
     header.method = encrypted(source, settings) ? format::zip::kMethodAes : written.method;
     header.modificationTime = dos.time;
     header.modificationDate = dos.date;
-    header.crc32 = encrypted(source, settings) ? 0 : written.crc32;
+    header.crc32 = storedCrc32(source, written, settings);
     header.fileName = source.name;
 }
 
@@ -146,6 +153,12 @@ std::uint32_t narrowed(std::uint64_t value) {
 }
 
 }  // namespace
+
+// Format notes: AE-2 stores no CRC-32, which would tell much of a small
+// file's contents.
+std::uint32_t storedCrc32(const SourceEntry& source, const WrittenEntry& written, const HeaderSettings& settings) {
+    return encrypted(source, settings) ? 0 : written.crc32;
+}
 
 format::zip::LocalHeader localHeader(const SourceEntry& source, const WrittenEntry& written,
                                      const HeaderSettings& settings) {

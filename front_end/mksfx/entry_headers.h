@@ -96,6 +96,9 @@ struct HeaderSettings {
     bool encrypted = false;    // every file entry's data AES-encrypted
 };
 
+// The CRC-32 both headers give: written's, or 0 for an encrypted entry.
+std::uint32_t storedCrc32(const SourceEntry& source, const WrittenEntry& written, const HeaderSettings& settings);
+
 // The local header, its sizes and CRC-32 as far as written is known (a
 // pieced entry's are patched in behind its data).
 format::zip::LocalHeader localHeader(const SourceEntry& source, const WrittenEntry& written,
