@@ -19,10 +19,6 @@ namespace {
     throw vellox5::exception::UnsupportedMethod("unsupported " + what + " in zip reader");
 }
 
-// The methods whose data this reader decodes under AES: its own, not AES
-// again, nor tokenizing.
-bool decodable(std::uint16_t method) { return method <= kMethodDeflate64 && method != kMethodTokenized; }
-
 }  // namespace
 
 std::string AesField::name() const { return "AES-" + std::to_string(64 + 64 * strength); }
@@ -51,7 +47,7 @@ void checkAesEntry(const std::optional<AesField>& field, std::uint64_t compresse
         unsupported("AES vendor version " + std::to_string(field->vendorVersion));
     if (field->strength < kAesStrength128 || field->strength > kAesStrength256)
         unsupported("AES strength " + std::to_string(field->strength));
-    if (!decodable(field->method)) {
+    if (!isMethodDecoded(field->method)) {
         unsupported("compression method " + std::to_string(field->method) + " (" + methodName(field->method) +
                     ") under AES");
     }

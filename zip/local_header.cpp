@@ -10,6 +10,8 @@ bool isVersionHandled(std::uint16_t versionNeeded, std::uint16_t method) {
     return version <= kHighestVersionNeeded || (method == kMethodAes && version <= kAesVersionNeeded);
 }
 
+bool isMethodDecoded(std::uint16_t method) { return method <= kMethodDeflate64 && method != kMethodTokenized; }
+
 bool LocalHeader::isValid() const {
     return signature == kLocalSignature && (method <= kMethodDeflate64 || method == kMethodAes) &&
            isVersionHandled(versionNeeded, method);

@@ -89,6 +89,11 @@ inline constexpr std::uint16_t kAesVersionNeeded = 51;
 // entry of that method.
 bool isVersionHandled(std::uint16_t versionNeeded, std::uint16_t method);
 
+// Whether this reader decodes data of that method: stored up to Deflate64,
+// but not tokenizing (method 7).  (AES is no method of the data: it
+// enciphers data of one of these.)
+bool isMethodDecoded(std::uint16_t method);
+
 // Names, extra fields and comments are at most this long: their lengths
 // are 16-bit fields.
 inline constexpr std::size_t kLongestVariableField = 65535;

@@ -412,8 +412,7 @@ std::vector<ZipEntry> ZipReader::validateEntries(stream::RandomInput& input) {
     readDirectory(input, [&](ZipEntry&& entry) {
         const std::uint16_t method = entry.method;
         if (!format::zip::isVersionHandled(entry.versionNeeded, method) ||
-            (method > format::zip::kMethodDeflate64 && method != format::zip::kMethodAes) ||
-            method == format::zip::kMethodTokenized) {
+            !(format::zip::isMethodDecoded(method) || method == format::zip::kMethodAes)) {
             unpacker().file() = describe(entry);
             throw vellox5::exception::UnsupportedMethod("unsupported compression method in zip reader");
         }
