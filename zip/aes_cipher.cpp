@@ -18,12 +18,10 @@ namespace {
 // Format notes: PBKDF2 gives the AES key, then the HMAC key, then the
 // 2-byte verifier, in one derivation of 2 * key length + 2 bytes.
 AesCipher::AesCipher(const morva5::WipedString& password, const std::uint8_t* salt, std::uint8_t strength) {
-    format::zip::AesField field;
-    field.strength = strength;
-    const std::size_t keyLength = field.keyLength();
+    const std::size_t keyLength = format::zip::aesKeyLength(strength);
     std::vector<std::uint8_t> derived(2 * keyLength + format::zip::kAesVerifierLength);
     const bool madeKeys = io::platform::pbkdf2HmacSha1(
-        reinterpret_cast<const std::uint8_t*>(password.c_str()), password.size(), salt, field.saltLength(),
+        reinterpret_cast<const std::uint8_t*>(password.c_str()), password.size(), salt, format::zip::aesSaltLength(strength),
         format::zip::kAesIterations, derived.data(), derived.size());
     if (madeKeys) {
         aes_ = io::platform::makeAesEncryption(derived.data(), keyLength);

@@ -41,6 +41,11 @@ inline constexpr std::uint32_t kAesVerifierLength = 2;
 inline constexpr std::uint32_t kAesCodeLength = 10;
 inline constexpr std::uint32_t kAesIterations = 1000;
 
+// The key and salt lengths of the strengths 1, 2 and 3: 16, 24 or 32, and
+// 8, 12 or 16 bytes.
+inline constexpr std::uint32_t aesKeyLength(std::uint8_t strength) { return 8u + 8u * strength; }
+inline constexpr std::uint32_t aesSaltLength(std::uint8_t strength) { return 4u + 4u * strength; }
+
 // What an entry's 0x9901 field holds; length is the field's data size, and
 // the values past it are 0.
 struct AesField {
@@ -50,10 +55,7 @@ struct AesField {
     std::uint8_t strength = 0;
     std::uint16_t method = 0;
 
-    // 16, 24 or 32 for the strengths 1, 2 and 3.
-    std::uint32_t keyLength() const { return 8u + 8u * strength; }
-    // 8, 12 or 16.
-    std::uint32_t saltLength() const { return 4u + 4u * strength; }
+    std::uint32_t saltLength() const { return aesSaltLength(strength); }
     // The bytes of the entry's data around its encrypted data.
     std::uint32_t overhead() const { return saltLength() + kAesVerifierLength + kAesCodeLength; }
     // "AES-256" and so on, for listings.

@@ -5,17 +5,7 @@
 
 namespace sfx {
 
-namespace {
-
-format::zip::AesField strengthField() {
-    format::zip::AesField field;
-    field.strength = kEncryptionStrength;
-    return field;
-}
-
-}  // namespace
-
-EntryEncryption::EntryEncryption(const morva5::WipedString& password) : salt_(strengthField().saltLength()) {
+EntryEncryption::EntryEncryption(const morva5::WipedString& password) : salt_(format::zip::aesSaltLength(kEncryptionStrength)) {
     if (!io::platform::randomBytes(salt_.data(), salt_.size()))
         fail("the system's random number generator gives no salt");
     cipher_ = std::make_unique<algorithm::zip::AesCipher>(password, salt_.data(), kEncryptionStrength);

@@ -32,11 +32,7 @@ using test::Bytes;
 
 const morva5::WipedString kPassword("s3cret pässword");
 
-std::uint32_t saltLength() {
-    format::zip::AesField field;
-    field.strength = format::zip::kAesStrength256;
-    return field.saltLength();
-}
+constexpr std::uint32_t kSaltLength = format::zip::aesSaltLength(format::zip::kAesStrength256);
 
 std::string text(std::size_t size) {
     std::string rows;
@@ -170,7 +166,7 @@ TEST_P(EncryptedArchive, GivesEveryFileEntryTheHeadersOfAe2) {
         EXPECT_EQ(local.compressedSize, central.compressedSize);
         EXPECT_EQ(central.uncompressedSize, data.size());
         // Salt, verifier and code around the data.
-        EXPECT_GE(central.compressedSize, saltLength() + format::zip::kAesVerifierLength + format::zip::kAesCodeLength);
+        EXPECT_GE(central.compressedSize, kSaltLength + format::zip::kAesVerifierLength + format::zip::kAesCodeLength);
         // A reader cannot decipher pieces apart: no index.
         EXPECT_FALSE(format::zip::findExtraBlock(central.extraField, format::zip::kPieceIndexTag));
     }
@@ -191,7 +187,7 @@ TEST(EncryptedArchive, DrawsAFreshSaltForEveryEntry) {
             if (central.fileName == "sub/") continue;
             const format::zip::LocalHeader local = localHeaderOf(built->bytes, central);
             const std::size_t data = central.localHeaderOffset + local.size();
-            salts.insert(Bytes(built->bytes.begin() + data, built->bytes.begin() + data + saltLength()));
+            salts.insert(Bytes(built->bytes.begin() + data, built->bytes.begin() + data + kSaltLength));
         }
     }
     EXPECT_EQ(salts.size(), 2 * files().size());
