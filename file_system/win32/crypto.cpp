@@ -65,18 +65,12 @@ bool load(Cng& cng) {
     return true;
 }
 
-// The library and its providers, loaded by the first caller of any thread;
+// The library and its providers, loaded by the first caller of any thread
+// (a static's initialisation, which callers of other threads wait for);
 // nullptr when the system cannot give them.  They stay for the process.
 const Cng* cng() {
-    static SRWLOCK lock = SRWLOCK_INIT;
     static Cng loaded;
-    static bool tried = false, usable = false;
-    AcquireSRWLockExclusive(&lock);
-    if (!tried) {
-        tried = true;
-        usable = load(loaded);
-    }
-    ReleaseSRWLockExclusive(&lock);
+    static const bool usable = load(loaded);
     return usable ? &loaded : nullptr;
 }
 
