@@ -2,6 +2,7 @@
 
 #include "front_end/mksfx/builder_failure.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
@@ -105,11 +106,14 @@ ExcludePattern::ExcludePattern(const std::string& pattern) {
     components_ = components(text);
 }
 
+// Every scanned name meets every pattern, so a name is decoded only as far
+// as the pattern can match it: its last component for a pattern without
+// "/", and not at all when its components are too many or too few.
 bool ExcludePattern::matches(const std::string& name, bool folder) const {
     if (foldersOnly_ && !folder) return false;
+    if (!anchored_) return componentMatches(components_.front(), codePoints(name.substr(name.rfind('/') + 1)));
+    if (static_cast<std::size_t>(std::count(name.begin(), name.end(), '/')) + 1 != components_.size()) return false;
     const std::vector<std::u32string> parts = components(name);
-    if (!anchored_) return componentMatches(components_.front(), parts.back());
-    if (parts.size() != components_.size()) return false;
     for (std::size_t i = 0; i < parts.size(); ++i)
         if (!componentMatches(components_[i], parts[i])) return false;
     return true;
