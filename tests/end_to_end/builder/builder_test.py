@@ -707,14 +707,7 @@ def fresh_salts(tools):
     salts = []
     for run in range(2):
         archive = encrypted(tools, source, tools.path("salted-%d.zip" % run), stub=False)
-        data = s_read(archive)
-        with zipfile.ZipFile(archive) as z:
-            for info in z.infolist():
-                if info.is_dir():
-                    continue
-                name_length, extra_length = struct.unpack_from("<HH", data, info.header_offset + 26)
-                start = info.header_offset + 30 + name_length + extra_length
-                salts.append(data[start:start + 16])
+        salts += [data[:16] for info, data in s.raw_entries(archive) if not info.is_dir()]
     assert len(set(salts)) == len(salts) == 10, salts
 
 
