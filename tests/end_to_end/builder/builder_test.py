@@ -85,12 +85,9 @@ def make_tree(root, executables=True):
         "times/1975.txt": b"old\n",
         "times/2040.txt": b"new\n",
     }
-    for name, data in files.items():
-        path = os.path.join(root, *name.split("/"))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        os.chmod(path, 0o755 if executables and name.startswith("bin/") else 0o644)
+    s.write_files(root, files)
+    for name in files:
+        os.chmod(os.path.join(root, *name.split("/")), 0o755 if executables and name.startswith("bin/") else 0o644)
     for folder in ("docs/empty folder", "deep/a/b/c/empty"):
         os.makedirs(os.path.join(root, *folder.split("/")))
     for folder, subfolders, names in os.walk(root, topdown=False):
@@ -618,11 +615,7 @@ def small_tree(root):
         "data/noise.bin": noise(100000, 7),
         "data/large.log": text(PIECE_THRESHOLD + 54321, 5),
     }
-    for name, data in files.items():
-        path = os.path.join(root, *name.split("/"))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
+    s.write_files(root, files)
     os.makedirs(os.path.join(root, "empty folder"))
     return root
 

@@ -42,11 +42,7 @@ class EncryptionTest(u.WorkFolderCase):
 
     def write_source(self, seed=1):
         tree = files(seed)
-        for name, data in tree.items():
-            path = os.path.join(self.source, name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+        s.write_files(self.source, tree)
         return tree
 
     def seven_zip(self, method, level, password=PASSWORD):

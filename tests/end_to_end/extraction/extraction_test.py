@@ -57,11 +57,7 @@ def make_source_tree(root, seed=1):
         "data/empty/again.dat": b"",
         "data/repeats.bin": (b"abc" * 100000)[:250000],
     }
-    for name, data in files.items():
-        path = os.path.join(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
+    s.write_files(root, files)
     os.makedirs(os.path.join(root, "empty folder"))
     # Times with odd seconds too; DOS keeps two-second steps.
     moment = 1300000001

@@ -212,6 +212,16 @@ def check_byte_refuses(archive, password):
     return header[11] != expected
 
 
+def write_files(root, files):
+    """Writes {relative name with / between folders: bytes} below root,
+    making the folders on the way."""
+    for name, data in files.items():
+        path = os.path.join(root, *name.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
 def sample_tree(root):
     """A tree with nested folders, an empty folder, empty files, text that
     deflates well and random bytes that do not."""
@@ -226,11 +236,7 @@ def sample_tree(root):
         "data/zeros.bin": bytes(200000),
         "data/stored.bin": bytes(generator.getrandbits(8) for _ in range(3000)),
     }
-    for name, data in files.items():
-        path = os.path.join(root, *name.split("/"))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
+    write_files(root, files)
     os.makedirs(os.path.join(root, "empty folder"), exist_ok=True)
     return root
 
