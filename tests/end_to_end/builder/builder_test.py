@@ -175,20 +175,12 @@ def central_entries(archive):
         return {info.filename: (info.compress_size, info.extra, info.file_size) for info in z.infolist()}
 
 
-def extra_blocks(extra):
-    blocks, at = {}, 0
-    while at + 4 <= len(extra):
-        tag, size = struct.unpack_from("<HH", extra, at)
-        blocks[tag] = extra[at + 4:at + 4 + size]
-        at += 4 + size
-    return blocks
-
-
 def piece_index(extra):
     """[(compressed, uncompressed)] of the entry's piece index, or None."""
-    block = extra_blocks(extra).get(PIECE_INDEX_TAG)
-    if block is None:
+    found = s.extra_blocks(extra).get(PIECE_INDEX_TAG)
+    if found is None:
         return None
+    block = found[1]
     assert block[0] == 1 and (len(block) - 1) % 16 == 0, "a damaged index"
     return [struct.unpack_from("<QQ", block, 1 + 16 * i) for i in range((len(block) - 1) // 16)]
 

@@ -14,6 +14,8 @@ import struct
 import subprocess
 import zlib
 
+import sfx_support as s
+
 AES_TAG = 0x9901
 ITERATIONS = 1000
 
@@ -91,14 +93,10 @@ def aes_parts(archive_bytes, entry):
     central = entry["central"]
     name_length, extra_length = struct.unpack_from("<HH", archive_bytes, central + 28)
     extra = central + 46 + name_length
-    at = extra
-    while at + 4 <= extra + extra_length:
-        tag, size = struct.unpack_from("<HH", archive_bytes, at)
-        if tag == AES_TAG:
-            break
-        at += 4 + size
-    else:
+    found = s.extra_blocks(archive_bytes[extra:extra + extra_length]).get(AES_TAG)
+    if found is None:
         raise AssertionError("no AES field in " + entry["name"])
+    at = extra + found[0]
     strength = archive_bytes[at + 4 + 4]
     start = entry["data"]
     return {"strength": strength, "field": at, "salt": start, "verifier": start + salt_length(strength),

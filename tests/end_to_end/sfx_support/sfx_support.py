@@ -325,6 +325,18 @@ def raw_entries(archive):
     return result
 
 
+def extra_blocks(extra):
+    """{tag: (offset of the block in extra, its data)} of an extra field's
+    blocks (each a 2-byte tag, a 2-byte size and the data); the first block
+    of a tag counts, as in the stub's reader."""
+    blocks, at = {}, 0
+    while at + 4 <= len(extra):
+        tag, size = struct.unpack_from("<HH", extra, at)
+        blocks.setdefault(tag, (at, extra[at + 4:at + 4 + size]))
+        at += 4 + size
+    return blocks
+
+
 def compose_zip(output, entries):
     """Writes a Zip file of (name, ZipInfo, compressed bytes) entries copied
     raw: method, flags (without the data descriptor bit) and data kept."""
