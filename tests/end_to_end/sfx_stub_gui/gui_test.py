@@ -117,16 +117,23 @@ def enter_password(desktop, process, password):
     return window
 
 
-def right_password(tools):
-    source, sfx = sample_sfx(tools, password=PASSWORD, options=["--no-destination-dialog"])
+def extract_with_password(tools, sfx, password):
+    """Runs sfx (made without the destination dialog) in a new folder out,
+    confirms and types password into the password dialog; the run must
+    end done.  Returns out."""
     out = tools.folder("out")
     with g.Desktop(tools) as desktop:
         process = desktop.start(sfx, cwd=out)
         confirm(desktop, process)
-        enter_password(desktop, process, PASSWORD)
+        enter_password(desktop, process, password)
         code = desktop.wait_exit(process)
     assert code == s.EXIT_DONE, "exit code %d" % code
-    s.assert_same_tree(source, out)
+    return out
+
+
+def right_password(tools):
+    source, sfx = sample_sfx(tools, password=PASSWORD, options=["--no-destination-dialog"])
+    s.assert_same_tree(source, extract_with_password(tools, sfx, PASSWORD))
 
 
 def aes_password(tools):
@@ -136,21 +143,10 @@ def aes_password(tools):
     password = "Grusse aus Koln"
     source = s.sample_tree(tools.folder("source"))
     archive = tools.path("aes.zip")
-    entries = []
-    for root, _, files in os.walk(source):
-        for name in sorted(files):
-            path = os.path.join(root, name)
-            with open(path, "rb") as f:
-                entries.append((os.path.relpath(path, source).replace(os.sep, "/"), f.read(), 8))
+    entries = [(name, data, 8) for name, data in sorted(s.tree_listing(source).items()) if data is not None]
     aes.aes_zip(archive, entries, password.encode("utf-8"))
     sfx = tools.make_sfx(archive, tools.path("aes.exe"), ["--no-destination-dialog"])
-    out = tools.folder("out")
-    with g.Desktop(tools) as desktop:
-        process = desktop.start(sfx, cwd=out)
-        confirm(desktop, process)
-        enter_password(desktop, process, password)
-        code = desktop.wait_exit(process)
-    assert code == s.EXIT_DONE, "exit code %d" % code
+    out = extract_with_password(tools, sfx, password)
     for name, data, _ in entries:
         with open(os.path.join(out, *name.split("/")), "rb") as f:
             assert f.read() == data, name
