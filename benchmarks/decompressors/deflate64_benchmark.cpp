@@ -19,11 +19,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "benchmarks/decompressors/memory_streams.h"
 #include "benchmarks/decompressors/sample_files.h"
 #include "benchmarks/peer_ratios.h"
 #include "decompressors/deflate_decompressor.h"
+#include "zip/little_endian.h"
+#include "zip/local_header.h"
 
 namespace {
 
@@ -37,14 +40,15 @@ Bytes readAll(const std::filesystem::path& path) {
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-unsigned u16At(const Bytes& bytes, std::size_t at) { return bytes[at] | bytes[at + 1] << 8u; }
-
 // The one entry's data of a Zip archive 7-Zip wrote: after its local
 // header's name and extra field, its compressed size long.
 Bytes entryData(const Bytes& archive) {
-    if (archive.size() < 30) return {};
-    const std::size_t start = 30 + u16At(archive, 26) + u16At(archive, 28);
-    const std::size_t size = u16At(archive, 18) | static_cast<std::size_t>(u16At(archive, 20)) << 16;
+    namespace zip = format::zip;
+    if (archive.size() < zip::kLocalFixedLength) return {};
+    const std::string_view bytes(reinterpret_cast<const char*>(archive.data()), archive.size());
+    const std::size_t start = zip::kLocalFixedLength + format::u16At(bytes, zip::local::kNameLength) +
+                              format::u16At(bytes, zip::local::kExtraLength);
+    const std::size_t size = format::u32At(bytes, zip::local::kCompressedSize);
     if (start + size > archive.size()) return {};
     return Bytes(archive.begin() + static_cast<std::ptrdiff_t>(start),
                  archive.begin() + static_cast<std::ptrdiff_t>(start + size));
