@@ -8,20 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "support/from_hex.h"
+
 namespace {
 
 namespace platform = io::platform;
 using Bytes = std::vector<std::uint8_t>;
+using test::fromHex;
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes hex(const std::string& digits) {
-    Bytes bytes;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
 
 struct Pbkdf2Vector {
     const char* name;
@@ -33,13 +28,13 @@ struct Pbkdf2Vector {
 
 TEST(Crypto, Pbkdf2HmacSha1OfRfc6070) {
     const Pbkdf2Vector vectors[] = {
-        {"OneIteration", text("password"), text("salt"), 1, hex("0c60c80f961f0e71f3a9b524af6012062fe037a6")},
-        {"TwoIterations", text("password"), text("salt"), 2, hex("ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957")},
-        {"ManyIterations", text("password"), text("salt"), 4096, hex("4b007901b765489abead49d926f721d065a429c1")},
+        {"OneIteration", text("password"), text("salt"), 1, fromHex("0c60c80f961f0e71f3a9b524af6012062fe037a6")},
+        {"TwoIterations", text("password"), text("salt"), 2, fromHex("ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957")},
+        {"ManyIterations", text("password"), text("salt"), 4096, fromHex("4b007901b765489abead49d926f721d065a429c1")},
         {"TwoBlocks", text("passwordPASSWORDpassword"), text("saltSALTsaltSALTsaltSALTsaltSALTsalt"), 4096,
-         hex("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038")},
+         fromHex("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038")},
         {"ZeroBytes", Bytes{'p', 'a', 's', 's', 0, 'w', 'o', 'r', 'd'}, Bytes{'s', 'a', 0, 'l', 't'}, 4096,
-         hex("56fa6aa75548099dcc37d7f03425e0c3")},
+         fromHex("56fa6aa75548099dcc37d7f03425e0c3")},
     };
     for (const Pbkdf2Vector& v : vectors) {
         Bytes key(v.key.size());
@@ -57,7 +52,7 @@ TEST(Crypto, Pbkdf2TakesAnEmptyPassword) {
     Bytes key(20);
     ASSERT_TRUE(platform::pbkdf2HmacSha1(nullptr, 0, salt.data(), salt.size(), 1, key.data(), key.size()));
     // As Python's hashlib.pbkdf2_hmac("sha1", b"", b"salt", 1) gives it.
-    EXPECT_EQ(key, hex("a33dddc30478185515311f8752895d36ea4363a2"));
+    EXPECT_EQ(key, fromHex("a33dddc30478185515311f8752895d36ea4363a2"));
 }
 
 struct HmacVector {
@@ -69,11 +64,12 @@ struct HmacVector {
 
 TEST(Crypto, HmacSha1OfRfc2202) {
     const HmacVector vectors[] = {
-        {"Case1", Bytes(20, 0x0b), text("Hi There"), hex("b617318655057264e28bc0b6fb378c8ef146be00")},
-        {"Case2", text("Jefe"), text("what do ya want for nothing?"), hex("effcdf6ae5eb2fa2d27416d5f184df9c259a7c79")},
-        {"Case3", Bytes(20, 0xaa), Bytes(50, 0xdd), hex("125d7342b9ac11cd91a39af48aa17b4f63f175d3")},
+        {"Case1", Bytes(20, 0x0b), text("Hi There"), fromHex("b617318655057264e28bc0b6fb378c8ef146be00")},
+        {"Case2", text("Jefe"), text("what do ya want for nothing?"),
+         fromHex("effcdf6ae5eb2fa2d27416d5f184df9c259a7c79")},
+        {"Case3", Bytes(20, 0xaa), Bytes(50, 0xdd), fromHex("125d7342b9ac11cd91a39af48aa17b4f63f175d3")},
         {"KeyLongerThanABlock", Bytes(80, 0xaa), text("Test Using Larger Than Block-Size Key - Hash Key First"),
-         hex("aa4ae5e15272d00e95705637ce8a3b55ed402112")},
+         fromHex("aa4ae5e15272d00e95705637ce8a3b55ed402112")},
     };
     for (const HmacVector& v : vectors) {
         // Whole, and a byte at a time: the code is of all that was given.
@@ -97,12 +93,13 @@ struct AesVector {
 };
 
 TEST(Crypto, AesOfFips197) {
-    const Bytes plain = hex("00112233445566778899aabbccddeeff");
+    const Bytes plain = fromHex("00112233445566778899aabbccddeeff");
     const AesVector vectors[] = {
-        {"Aes128", hex("000102030405060708090a0b0c0d0e0f"), hex("69c4e0d86a7b0430d8cdb78070b4c55a")},
-        {"Aes192", hex("000102030405060708090a0b0c0d0e0f1011121314151617"), hex("dda97ca4864cdfe06eaf70a0ec0d7191")},
-        {"Aes256", hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"),
-         hex("8ea2b7ca516745bfeafc49904b496089")},
+        {"Aes128", fromHex("000102030405060708090a0b0c0d0e0f"), fromHex("69c4e0d86a7b0430d8cdb78070b4c55a")},
+        {"Aes192", fromHex("000102030405060708090a0b0c0d0e0f1011121314151617"),
+         fromHex("dda97ca4864cdfe06eaf70a0ec0d7191")},
+        {"Aes256", fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"),
+         fromHex("8ea2b7ca516745bfeafc49904b496089")},
     };
     for (const AesVector& v : vectors) {
         auto aes = platform::makeAesEncryption(v.key.data(), v.key.size());

@@ -9,6 +9,7 @@
 #include "engine/exceptions.h"
 #include "file_system/platform.h"
 #include "support/failure_text.h"
+#include "support/from_hex.h"
 #include "support/memory_streams.h"
 #include "zip/cipher_input.h"
 #include "zip/cipher_output.h"
@@ -24,13 +25,7 @@ using test::MemoryInput;
 using test::MemoryOutput;
 
 using test::failureOf;
-
-Bytes fromHex(const std::string& hex) {
-    Bytes bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
+using test::fromHex;
 
 // The data of a stored entry made by Info-ZIP zip -P secret: the 12-byte
 // encryption header, then "Hello, traditional cipher!\n".  The entry has
