@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -109,15 +110,21 @@ void writeAll(int descriptor, const std::string& text) {
 }
 
 // Reads the line from the terminal, byte by byte (nothing past the line is
-// taken), into bytes; false when an interrupt ended it.
+// taken), into bytes; false when an interrupt ended it.  It waits for a
+// byte in short steps and looks at the interrupt between them: a Ctrl-C
+// typed just after the prompt can come before the wait begins, and would
+// then go unseen until a key is pressed.
 bool readLine(int terminal, std::vector<char>& bytes, std::size_t& length) {
+    constexpr int kStepMilliseconds = 100;
     for (;;) {
+        if (io::platform::interrupted()) return false;
+        pollfd waiting = {terminal, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, kStepMilliseconds);
+        if (ready < 0 && errno != EINTR) return true;  // as a read that fails
+        if (ready <= 0) continue;                      // no byte yet, or a signal
         char byte = 0;
         const ssize_t got = ::read(terminal, &byte, 1);
-        if (got < 0 && errno == EINTR) {
-            if (io::platform::interrupted()) return false;
-            continue;
-        }
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0 || byte == '\n') return true;
         if (length < bytes.size()) bytes[length++] = byte;
     }
